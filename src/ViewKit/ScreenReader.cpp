@@ -86,6 +86,11 @@ AnnouncementAccessible* announce(QWidget* window, const QString& words) {
     return made;
 }
 
+QString accessibleName(QWidget* control) {
+    QAccessibleInterface* object = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    return object ? object->text(QAccessible::Name) : QString();
+}
+
 // --- Rebuilds
 
 // What assistive technology was told of an object when a rebuild began.
@@ -164,7 +169,10 @@ bool holdsKind(QAccessible::Event type) {
 // What a window held while it rebuilds, and what it had told before.
 class HeldWindow {
 public:
-    explicit HeldWindow(QWidget* anchor) : anchor_(anchor) { note(); }
+    explicit HeldWindow(QWidget* anchor) : anchor_(anchor) {
+        note();
+        for (const auto& [id, told] : told_) began_.emplace(id, told.name);
+    }
 
     // The window of the part the rebuild was asked for, as it stands now (a view may be put into
     // a window after its rebuild began).
@@ -219,6 +227,25 @@ public:
     }
 
     static void pass(QAccessibleEvent* event);
+
+    // `control`, under the keyboard, was renamed `name`. Taking back the name it had as the
+    // rebuild began (a button that turned into "Stop" and back as a scan ran) is no news unless
+    // the keyboard is still on it when the rebuild ends: it is held till then (true). Any other
+    // name is said now, and a name held before is dropped. While the user's input is handled,
+    // nothing is held.
+    bool holdRename(QWidget* control, const QString& name) {
+        const auto held = std::find_if(renamedBack_.begin(), renamedBack_.end(),
+                                       [control](const auto& renamed) { return renamed.first == control; });
+        if (held != renamedBack_.end()) renamedBack_.erase(held);
+        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(control);
+        const auto began = object ? began_.find(QAccessible::uniqueId(object)) : began_.end();
+        if (paused || began == began_.end() || began->second != name) return false;
+        renamedBack_.emplace_back(control, name);
+        return true;
+    }
+    // The renames held that still stand with the keyboard on their control, to be said as the
+    // rebuild ends.
+    std::vector<std::pair<QWidget*, QString>> renamesStanding() const;
 
 private:
     struct Held {
@@ -288,11 +315,21 @@ private:
 
     QPointer<QWidget> anchor_;
     std::map<QAccessible::Id, Told> told_;
+    // The name of each part as the rebuild began.
+    std::map<QAccessible::Id, QString> began_;
+    std::vector<std::pair<QPointer<QWidget>, QString>> renamedBack_;
     std::map<QAccessible::Id, Held> held_;
     QAccessible::Id focus_ = 0;
     bool focusMoved_ = false;
     int count_ = 0;
 };
+
+std::vector<std::pair<QWidget*, QString>> HeldWindow::renamesStanding() const {
+    std::vector<std::pair<QWidget*, QString>> standing;
+    for (const auto& [control, name] : renamedBack_)
+        if (control && control->hasFocus() && accessibleName(control) == name) standing.emplace_back(control, name);
+    return standing;
+}
 
 std::vector<std::unique_ptr<HeldWindow>>& heldWindows() {
     static std::vector<std::unique_ptr<HeldWindow>> windows;
@@ -410,19 +447,16 @@ void say(QWidget* source, const QString& text) {
     AccessibleItems::tell(&shown);
 }
 
-namespace {
-QString accessibleName(QWidget* control) {
-    QAccessibleInterface* object = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
-    return object ? object->text(QAccessible::Name) : QString();
-}
-}  // namespace
-
 Renaming::Renaming(QWidget* control) : control_(control), before_(accessibleName(control)) {}
 
 Renaming::~Renaming() {
     if (!control_ || !control_->hasFocus()) return;
     const QString name = accessibleName(control_);
-    if (name != before_) say(control_, name);
+    if (name == before_) return;
+    // A window that rebuilds may hold it till it ends.
+    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(control_);
+    if (HeldWindow* held = object ? holderOf(object) : nullptr; held && held->holdRename(control_, name)) return;
+    say(control_, name);
 }
 
 void sayProgress(QWidget* source, const QString& text) {
@@ -470,7 +504,8 @@ Rebuild::~Rebuild() {
     std::unique_ptr<HeldWindow> ending = std::move(*held);
     windows.erase(held);
     // A window that goes (or whose part the rebuild was for goes) has nothing left to tell.
-    if (standing(ending->anchor()) && standing(ending->window())) ending->tell(true);
+    const bool tells = standing(ending->anchor()) && standing(ending->window());
+    if (tells) ending->tell(true);
     if (windows.empty()) {
         // Put back what was there before, unless someone put a handler of their own in place
         // meanwhile (it stays).
@@ -478,6 +513,8 @@ Rebuild::~Rebuild() {
         const QAccessible::UpdateHandler previous = std::exchange(previousHandler(), nullptr);
         QAccessible::installUpdateHandler(current == &holdOrPass ? previous : current);
     }
+    if (tells)
+        for (const auto& [control, name] : ending->renamesStanding()) say(control, name);
 }
 
 }  // namespace ScreenReader

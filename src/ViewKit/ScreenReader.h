@@ -57,7 +57,10 @@ QAccessibleInterface* lastSaid(QWidget* window);
 
 // Made before a change that may rename `control`: as it goes, the control's new name is said if
 // the control holds the keyboard focus then and its name differs from the one it had (once; a
-// name that ends where it began says nothing).
+// name that ends where it began says nothing). While its window rebuilds, a control that takes
+// back the name it had as the rebuild began ("Stop" turning into "Scan again" as the scan ends)
+// is said as the rebuild ends, and only if the keyboard is still on it then: the keyboard often
+// moves on (to the finished map), and what comes last stays what the rebuild brought.
 class Renaming {
 public:
     explicit Renaming(QWidget* control);

@@ -117,6 +117,45 @@ TEST(ScreenReader, EachAnnouncementKeepsItsOwnWords) {
     EXPECT_FALSE(said.back().isHighSurrogate());
 }
 
+// A button under the keyboard that turns into "Stop" as a window starts rebuilding says so at
+// once; taking back the name it had then ("Scan again") is said only if the keyboard is still on
+// it as the rebuild ends, before what the window says last, and not at all if the keyboard moved
+// on meanwhile (to the finished map).
+TEST(ScreenReader, AButtonThatTakesBackItsNameWhileAWindowRebuildsIsSaidOnlyIfTheKeysStayOnIt) {
+    const struct Case {
+        const char* name;
+        bool keysStay;
+        QStringList said;
+    } cases[] = {
+        {"the keyboard stays on the button", true,
+         {QStringLiteral("Scanning home"), QStringLiteral("Stop"), QStringLiteral("Scan again"), QStringLiteral("home mapped")}},
+        {"the keyboard moves to the map", false,
+         {QStringLiteral("Scanning home"), QStringLiteral("Stop"), QStringLiteral("home mapped")}},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.scan->setFocus(Qt::TabFocusReason);
+        HeardEvents heard;
+        const auto rename = [&](const QString& name) {
+            const ScreenReader::Renaming renaming(w.scan);
+            w.scan->setText(name);
+        };
+        {
+            const ScreenReader::Rebuild rebuild(&w.window);
+            ScreenReader::say(&w.window, QStringLiteral("Scanning home"));
+            rename(QStringLiteral("Stop"));
+            EXPECT_EQ(heard.announcements().constLast().toStdString(), "Stop") << c.name << ": said at once";
+            rename(QStringLiteral("Scan again"));
+            EXPECT_EQ(heard.announcements().constLast().toStdString(), "Stop") << c.name << ": not said yet";
+            if (!c.keysStay) ScreenReader::moveFocus(w.row(0, 3));
+        }
+        ScreenReader::say(&w.window, QStringLiteral("home mapped"));
+        EXPECT_EQ(heard.announcements().join(QStringLiteral(" | ")).toStdString(),
+                  c.said.join(QStringLiteral(" | ")).toStdString())
+            << c.name;
+    }
+}
+
 // A window rebuilt at once (its page replaced and back, names changed and changed back, the focus
 // passing through what is left as a page goes) tells the result alone: a name only where it
 // differs, the focus only where it rests, no part shown or hidden on the way. An announcement
