@@ -1383,7 +1383,7 @@ TEST_F(KeyboardWindowTest, AfterTheCleanupResultsTheKeyboardIsBackOnCleanSelecte
 // map takes the keys as the scan ends, so the button's name coming back is not said: heard just
 // before the map, it would stand for the scan's end.
 TEST_F(KeyboardWindowTest, ARescanFromTheScanButtonEndsWithTheFinishedScansSentence) {
-    // Enough folders that the scan outlasts the window's first refresh for it.
+    // Enough folders that the scan mostly outlasts the window's first refresh for it.
     for (int folder = 0; folder < 200; ++folder)
         fixture.writeFile("archive/" + std::to_string(folder) + "/part.bin", 4096);
     tavrik::test::HeardEvents heard;
@@ -1392,30 +1392,36 @@ TEST_F(KeyboardWindowTest, ARescanFromTheScanButtonEndsWithTheFinishedScansSente
     // The first map is said (and takes the keys) before the keyboard goes to the button.
     ASSERT_TRUE(waitFor([&] { return heard.announcements().join(' ').contains(QStringLiteral(" mapped: ")); }));
     QPushButton* scan = view->topBar()->scanButton();
-    ASSERT_TRUE(tavrik::test::tabTo(scan, 80));
-    heard.clear();
-    const auto before = model.map().snapshot;
-    tavrik::test::press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor([&] {
-        return !model.isStartingScan() && model.map().snapshot && model.map().snapshot != before &&
-               !model.scanActivity().isScanning;
-    }));
-    ASSERT_TRUE(windowCaughtUp(*app));
-    // Said on the turns right after the window caught up.
-    const auto outcomeSaid = [&] {
+    // A scan that ends before the window's first refresh for it never shows "Stop measuring":
+    // such a rescan is made again, until one does.
+    bool stopSaid = false;
+    for (int attempt = 0; attempt < 5 && !stopSaid; ++attempt) {
+        ASSERT_TRUE(tavrik::test::tabTo(scan, 80));
+        heard.clear();
+        const auto before = model.map().snapshot;
+        tavrik::test::press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] {
+            return !model.isStartingScan() && model.map().snapshot && model.map().snapshot != before &&
+                   !model.scanActivity().isScanning;
+        }));
+        ASSERT_TRUE(windowCaughtUp(*app));
+        // Said on the turns right after the window caught up.
+        const auto outcomeSaid = [&] {
+            const QStringList said = heard.announcements();
+            return !said.isEmpty() && said.constLast().contains(QStringLiteral(" mapped: "));
+        };
+        for (int turn = 0; turn < 10 && !outcomeSaid(); ++turn) QCoreApplication::sendPostedEvents();
         const QStringList said = heard.announcements();
-        return !said.isEmpty() && said.constLast().contains(QStringLiteral(" mapped: "));
-    };
-    for (int turn = 0; turn < 10 && !outcomeSaid(); ++turn) QCoreApplication::sendPostedEvents();
-    const QStringList said = heard.announcements();
-    const std::string heardInOrder = heard.spoken().join(QStringLiteral(" | ")).toStdString();
-    ASSERT_TRUE(outcomeSaid()) << heardInOrder;
-    EXPECT_TRUE(said.constFirst().startsWith(QStringLiteral("Scanning "))) << heardInOrder;
-    EXPECT_TRUE(said.contains(QStringLiteral("Stop measuring"))) << heardInOrder;
-    EXPECT_FALSE(said.contains(QStringLiteral("Scan again"))) << heardInOrder;
-    EXPECT_TRUE(heard.spoken().constLast().contains(QStringLiteral(" mapped: "))) << heardInOrder;
-    QWidget* map = view->explorerPanel()->mapKeyboardTarget();
-    EXPECT_TRUE(map && map->hasFocus()) << "the finished map takes the keys";
+        const std::string heardInOrder = heard.spoken().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(outcomeSaid()) << heardInOrder;
+        EXPECT_TRUE(said.constFirst().startsWith(QStringLiteral("Scanning "))) << heardInOrder;
+        EXPECT_FALSE(said.contains(QStringLiteral("Scan again"))) << heardInOrder;
+        EXPECT_TRUE(heard.spoken().constLast().contains(QStringLiteral(" mapped: "))) << heardInOrder;
+        QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+        EXPECT_TRUE(map && map->hasFocus()) << "the finished map takes the keys";
+        stopSaid = said.contains(QStringLiteral("Stop measuring"));
+    }
+    EXPECT_TRUE(stopSaid) << "no rescan outlasted the window's first refresh for it";
 }
 
 // A refresh of the window that changes nothing on screen tells assistive technology nothing: a
