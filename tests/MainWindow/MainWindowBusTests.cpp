@@ -14,18 +14,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
-#include <QEventLoop>
-#include <QObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -42,6 +34,7 @@
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
 #include "Platform/Settings.h"
+#include "Support/AccessibilityBusListener.h"
 #include "Support/DesktopChild.h"
 #include "Support/TempDir.h"
 #include "ViewKit/SheetHost.h"
@@ -52,135 +45,14 @@ namespace {
 
 constexpr const char* kChildVariable = "TAVRIK_MAIN_WINDOW_BUS_CHILD";
 
-// One event as it came over the bus.
-struct BusEvent {
-    QString kind;    // "StateChanged:showing", "PropertyChange:accessible-name", "Focus:", …
-    QString sender;  // the bus name of the application that sent it
-    QString path;    // the object it is about
-    int detail = 0;
-};
-
-// An assistive technology on the accessibility bus: it asks the registry for every object, focus
-// and window event, and keeps those that come.
-class BusListener final : public QObject {
-    Q_OBJECT
-public:
-    explicit BusListener(const QString& address)
-        : bus_(QDBusConnection::connectToBus(address, QStringLiteral("atspi-listener"))) {
-        for (const char* interface : {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Focus",
-                                      "org.a11y.atspi.Event.Window"})
-            for (const char* member : {"StateChanged", "PropertyChange", "ChildrenChanged", "Focus",
-                                       "TextChanged", "Activate", "Create", "Destroy", "VisibleDataChanged",
-                                       "SelectionChanged", "ActiveDescendantChanged", "TextCaretMoved"})
-                bus_.connect(QString(), QString(), QString::fromLatin1(interface), QString::fromLatin1(member), this,
-                             SLOT(heard(QDBusMessage)));
-    }
-
-    bool isConnected() const { return bus_.isConnected(); }
-
-    // Asks the registry for the events, as a screen reader does when it starts.
-    bool listen() {
-        for (const char* event : {"object:", "focus:", "window:"}) {
-            const QDBusMessage reply =
-                call(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                     QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
-                     {QString::fromLatin1(event)});
-            if (reply.type() != QDBusMessage::ReplyMessage) return false;
-        }
-        return true;
-    }
-
-    // The name and the role of the object at `path` of `sender`, asked while the event loop runs.
-    QString nameOf(const BusEvent& event) {
-        return call(event.sender, event.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                    {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")})
-            .arguments()
-            .value(0)
-            .value<QDBusVariant>()
-            .variant()
-            .toString();
-    }
-    int childCountOf(const QString& sender, const QString& path) {
-        return call(sender, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                    {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("ChildCount")})
-            .arguments()
-            .value(0)
-            .value<QDBusVariant>()
-            .variant()
-            .toInt();
-    }
-    uint roleOf(const BusEvent& event) {
-        return call(event.sender, event.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"))
-            .arguments()
-            .value(0)
-            .toUInt();
-    }
-
-    // A change of `marker`'s own (a nameless part of the window), waited for on the bus: what
-    // was sent before it has come.
-    bool drained(QWidget* marker) {
-        const size_t before = events.size();
-        marker->setAccessibleDescription(marker->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
-                                                                                                : QStringLiteral("a"));
-        return QTest::qWaitFor(
-            [&] {
-                for (size_t i = before; i < events.size(); ++i)
-                    if (events[i].kind == QStringLiteral("PropertyChange:accessible-description") &&
-                        nameOf(events[i]).isEmpty() && roleOf(events[i]) != 0)
-                        return true;
-                return false;
-            },
-            20'000);
-    }
-
-    std::vector<BusEvent> events;
-
-private slots:
-    void heard(const QDBusMessage& message) {
-        BusEvent event;
-        const QString detail = message.arguments().value(0).toString();
-        event.kind = message.member() + QLatin1Char(':') + detail;
-        event.sender = message.service();
-        event.path = message.path();
-        event.detail = message.arguments().value(1).toInt();
-        events.push_back(event);
-    }
-
-private:
-    QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCallWatcher pending(bus_.asyncCall(message, 5'000));
-        if (!pending.isFinished()) {
-            QEventLoop loop;
-            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(6'000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return pending.isFinished() ? pending.reply() : QDBusMessage();
-    }
-
-    QDBusConnection bus_;
-};
+using BusListener = tavrik::test::AccessibilityBusListener;
+using BusEvent = BusListener::Event;
 
 constexpr uint kRoleNotification = 101;  // ATSPI_ROLE_NOTIFICATION
 
 template <typename Done>
 bool waitFor(Done done) {
     return QTest::qWaitFor(done, 20'000);
-}
-
-// The accessibility bus's address, as an assistive technology asks for it.
-std::optional<QString> accessibilityBusAddress() {
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    QDBusPendingCall asked = QDBusConnection::sessionBus().asyncCall(ask, 10'000);
-    if (!QTest::qWaitFor([&] { return asked.isFinished(); }, 12'000) || asked.isError()) {
-        ADD_FAILURE() << "the accessibility bus's address: " << asked.error().message().toStdString();
-        return std::nullopt;
-    }
-    return asked.reply().arguments().value(0).toString();
 }
 
 TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& settings) {
@@ -220,9 +92,9 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         for (int i = 0; i < 4; ++i) fixture.writeFile("photos/" + std::to_string(year) + "/" + std::to_string(i) + ".raw", 400'000);
     fixture.writeFile("notes.txt", 50'000);
 
-    const std::optional<QString> address = accessibilityBusAddress();
-    ASSERT_TRUE(address.has_value());
-    BusListener listener(*address);
+    const QString address = BusListener::busAddress();
+    ASSERT_FALSE(address.isEmpty()) << "no accessibility bus answers";
+    BusListener listener(address);
     ASSERT_TRUE(listener.isConnected());
     ASSERT_TRUE(listener.listen()) << "the registry took no listener";
 
@@ -345,9 +217,9 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActiv
     });
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(started); })) << "the window manager never started";
 
-    const std::optional<QString> address = accessibilityBusAddress();
-    ASSERT_TRUE(address.has_value());
-    BusListener listener(*address);
+    const QString address = BusListener::busAddress();
+    ASSERT_FALSE(address.isEmpty()) << "no accessibility bus answers";
+    BusListener listener(address);
     ASSERT_TRUE(listener.isConnected());
     ASSERT_TRUE(listener.listen()) << "the registry took no listener";
 
@@ -413,4 +285,3 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActiv
     }
 }
 
-#include "MainWindowBusTests.moc"

@@ -14,8 +14,10 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QVariantList>
+#include <QWidget>
 
 #include <vector>
 
@@ -77,11 +79,37 @@ public:
             .variant()
             .toString();
     }
+    int childCountOf(const QString& sender, const QString& path) {
+        return call(sender, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                    {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("ChildCount")})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant()
+            .toInt();
+    }
     uint roleOf(const Event& event) {
         return call(event.sender, event.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRole"))
             .arguments()
             .value(0)
             .toUInt();
+    }
+
+    // A change of `marker`'s own (a nameless part of the window), waited for on the bus: what
+    // was sent before it has come.
+    bool drained(QWidget* marker) {
+        const size_t before = events.size();
+        marker->setAccessibleDescription(marker->accessibleDescription() == QStringLiteral("a") ? QStringLiteral("b")
+                                                                                                : QStringLiteral("a"));
+        return QTest::qWaitFor(
+            [&] {
+                for (size_t i = before; i < events.size(); ++i)
+                    if (events[i].kind == QStringLiteral("PropertyChange:accessible-description") &&
+                        nameOf(events[i]).isEmpty() && roleOf(events[i]) != 0)
+                        return true;
+                return false;
+            },
+            20'000);
     }
 
     std::vector<Event> events;
