@@ -7,6 +7,7 @@
 #include "Support/TextContrast.h"
 #include "ViewKit/AppearancePalette.h"
 #include "ViewKit/FocusRing.h"
+#include "MenuBar/MenuBarExtra.h"
 #include "MenuBar/MenuBarPanel.h"
 #include "MenuBar/MenuBarPanelCards.h"
 #include "ViewKit/PlainText.h"
@@ -357,4 +358,23 @@ TEST_F(MenuBarPanelTest, TheCardsAreReadInWords) {
     changed.liveVolume = VolumeSpace{1 * GB, 4 * GB};
     panel->setInputs(changed);
     EXPECT_EQ(spoken(panel->capacityCard()), QStringLiteral("Free right now: 1.0 GB of 4.0 GB. Live capacity for this volume"));
+}
+
+// The panel does not scroll: in its tallest state (findings in doubt with every line, a scan
+// error and a location notice of two lines) it still fits the height of a 1366 x 768 screen at
+// 1.5 x, placed against a tray at the top or the bottom.
+TEST_F(MenuBarPanelTest, ItsTallestStateFitsASmallScreen) {
+    MenuBarPanelInputs tallest = mapped(mixedSuggestions());
+    tallest.map.mapNeedsRefresh = true;
+    tallest.notices.scanError =
+        QStringLiteral("Tavrik could not read some folders because the disk stopped answering. Check the disk and scan again.");
+    tallest.notices.locationNotice = QString(400, QLatin1Char('n'));
+    auto panel = makePanel(tallest);
+    ASSERT_EQ(panel->stateCard()->kind(), StateCard::findings);
+    const QRect screen(0, 0, 1366 * 2 / 3, 768 * 2 / 3);
+    EXPECT_LE(panel->height(), screen.height());
+    for (const QRect& icon : {QRect(800, 0, 22, 22), QRect(800, screen.bottom() - 21, 22, 22)}) {
+        const QRect placed(MenuBarExtra::panelPosition(icon, icon.center(), panel->size(), screen), panel->size());
+        EXPECT_TRUE(screen.contains(placed)) << placed.y() << " + " << placed.height();
+    }
 }
