@@ -276,21 +276,8 @@ TEST_F(DISABLED_TrayOnAccessibilityBusChild, ThePanelOpenedFromTheTrayIsReadStop
                                 10'000))
         << "the panel took no keys";
 
-    // What the application sent before now has come once a change of the test's own, made now,
-    // has come: the bridge sends in order.
-    int marks = 0;
-    const auto drained = [&] {
-        const size_t from = listener.events.size();
-        app.mainWindow().setAccessibleDescription(QStringLiteral("mark %1").arg(++marks));
-        return QTest::qWaitFor(
-            [&] {
-                return std::any_of(listener.events.begin() + static_cast<std::ptrdiff_t>(from), listener.events.end(),
-                                   [](const AccessibilityBusListener::Event& event) {
-                                       return event.kind == QStringLiteral("PropertyChange:accessible-description");
-                                   });
-            },
-            10'000);
-    };
+    // The main window's content, nameless, marks on the bus what was sent before it.
+    const auto drained = [&] { return listener.drained(app.mainWindow().centralWidget()); };
     const auto focused = [](const AccessibilityBusListener::Event& event) {
         return event.kind == QStringLiteral("StateChanged:focused") && event.detail == 1;
     };
