@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/BusDaemon.h"
 #include "Support/ChildRun.h"
 
 #include <QCoreApplication>
@@ -22,24 +23,19 @@ class DesktopChild {
 public:
     // Starts the bus; `ready()` tells whether it runs.
     DesktopChild() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         xvfb_ = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        EXPECT_FALSE(daemon.isEmpty()) << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
+        EXPECT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            << "dbus-daemon is missing (scripts/install-deps.sh installs it)";
         EXPECT_FALSE(xvfb_.isEmpty()) << "xvfb-run is missing (scripts/install-deps.sh installs it)";
-        if (daemon.isEmpty() || xvfb_.isEmpty()) return;
-        bus_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-        if (!bus_.waitForStarted(10'000) || !QTest::qWaitFor([&] { return bus_.canReadLine(); }, 10'000)) {
+        if (xvfb_.isEmpty()) return;
+        if (bus_.address().isEmpty()) {
             ADD_FAILURE() << "the session bus never gave its address";
             return;
         }
         environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus_.readLine()).trimmed());
+        environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
         environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         environment_.remove(QStringLiteral("DISPLAY"));
-    }
-    ~DesktopChild() {
-        bus_.kill();
-        bus_.waitForFinished(5'000);
     }
 
     bool ready() const { return environment_.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); }
@@ -86,8 +82,8 @@ public:
 
 private:
     QString xvfb_;
-    QProcess bus_;
     QTemporaryDir runtime_;
+    BusDaemon bus_;
     QProcessEnvironment environment_;
 };
 

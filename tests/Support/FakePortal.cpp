@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -86,28 +85,17 @@ void serve() {
 
 }  // namespace FakePortal
 
-PrivateBus::PrivateBus() {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) return;
-    daemon_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address"});
-    if (!daemon_.waitForStarted(10'000)) return;
-    if (!QTest::qWaitFor([&] { return daemon_.canReadLine(); }, 10'000)) return;
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-}
-
 PrivateBus::~PrivateBus() {
     if (portal_.state() != QProcess::NotRunning) {
         portal_.closeWriteChannel();
         if (!portal_.waitForFinished(10'000)) portal_.kill();
     }
     QDBusConnection::disconnectFromBus(clientName());
-    daemon_.kill();
-    daemon_.waitForFinished(5'000);
 }
 
 bool PrivateBus::startPortal(uint scheme, bool knowsReadOne) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), daemon_.address());
     environment.insert(QString::fromLatin1(kPortalVariable),
                        QString::number(scheme) + (knowsReadOne ? QStringLiteral(" 1") : QStringLiteral(" 0")));
     portal_.setProcessEnvironment(environment);
@@ -139,5 +127,5 @@ bool PrivateBus::flood(int count, uint last) {
 }
 
 QDBusConnection PrivateBus::client() const {
-    return QDBusConnection::connectToBus(address_, clientName());
+    return QDBusConnection::connectToBus(daemon_.address(), clientName());
 }

@@ -9,6 +9,7 @@
 // Main thread only. Compile FakePortal.cpp into the test (it declares a QObject).
 
 #include "Platform/DesktopColorScheme.h"
+#include "Support/BusDaemon.h"
 
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -49,12 +50,12 @@ private:
 
 class PrivateBus {
 public:
-    PrivateBus();
+    PrivateBus() = default;
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    bool isRunning() const { return !address_.isEmpty(); }
+    bool isRunning() const { return !daemon_.address().isEmpty(); }
 
     // Puts the portal on the bus with `scheme` as the desktop's colour scheme (1 dark, 2 light).
     bool startPortal(uint scheme, bool knowsReadOne = true);
@@ -69,9 +70,8 @@ public:
 private:
     // A name of each bus's own: a connection of an earlier bus may live on in an object still
     // holding it.
-    QString clientName() const { return QStringLiteral("client ") + address_; }
+    QString clientName() const { return QStringLiteral("client ") + daemon_.address(); }
 
-    QProcess daemon_;
+    tavrik::test::BusDaemon daemon_;
     QProcess portal_;
-    QString address_;
 };

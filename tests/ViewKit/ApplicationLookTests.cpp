@@ -17,6 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -112,6 +113,24 @@ TEST(DesktopColorScheme, ReadsThePortalsSchemeAndFollowsItsChanges) {
         EXPECT_EQ(changes, (std::vector<Preference>{Preference::light, Preference::none, Preference::dark}));
         EXPECT_EQ(scheme.preference(), Preference::dark);
     }
+}
+
+// The session bus a test starts for itself leaves nothing behind: its daemon is ended by a kill,
+// which does not remove the daemon's socket file, so every run would leave one more.
+TEST(BusDaemon, LeavesNoSocketBehind) {
+    const QString prefix = QStringLiteral("unix:path=");
+    QString socket;
+    {
+        tavrik::test::BusDaemon daemon;
+        ASSERT_TRUE(daemon.address().startsWith(prefix)) << daemon.address().toStdString();
+        socket = daemon.address().section(QLatin1Char(','), 0, 0).mid(prefix.size());
+        ASSERT_TRUE(QFileInfo::exists(socket)) << socket.toStdString();
+        // A client on it, as the tests have.
+        const QDBusConnection client = QDBusConnection::connectToBus(daemon.address(), QStringLiteral("leaves nothing"));
+        EXPECT_TRUE(client.isConnected());
+        QDBusConnection::disconnectFromBus(QStringLiteral("leaves nothing"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
 }
 
 TEST(DesktopColorScheme, NoPortalOrNoBusIsNoPreference) {
