@@ -98,4 +98,24 @@ TEST(MountTable, SeesAMountOfThisProcess) {
     EXPECT_EQ(status, 0);
 }
 
+// A test's temporary folder goes whole also while something is still mounted inside it, as a test
+// that mounts in a namespace of its own leaves it: a mount point cannot be removed, and would stay
+// behind, empty, once the namespace is gone.
+TEST(TempDir, GoesWholeWithSomethingStillMountedInside) {
+    const int status = tavrik::test::runWithPrivateMounts([] {
+        std::string path;
+        {
+            TempDir dir;
+            path = dir.path();
+            if (!tavrik::test::mountTmpfs(dir.mkdirs("with space/mounted"))) return 10;
+            dir.writeFile("with space/mounted/inside", 100);
+            if (!tavrik::test::mountTmpfs(dir.mkdirs("with space/mounted/deeper"))) return 11;
+            if (!tavrik::test::mountTmpfs(dir.path())) return 12;
+        }
+        return tavrik::test::pathExists(path) ? 13 : 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Support/TempDir.h"
 
+#include "Platform/MountTable.h"
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +34,16 @@ int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
         ::unlink(path);
     }
     return 0;
+}
+
+// What is mounted at `folder` or below it, as this process sees it, the deepest first.
+std::vector<std::string> mountsAtOrBelow(const std::string& folder) {
+    std::vector<std::string> points;
+    for (const std::string& point : MountTable::mountPoints().value_or(std::vector<std::string>{}))
+        if (point == folder || point.rfind(folder + "/", 0) == 0) points.push_back(point);
+    std::sort(points.begin(), points.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return points;
 }
 
 void ensureParents(const std::string& path) {
@@ -64,6 +77,16 @@ TempDir::TempDir(Location location) {
 }
 
 TempDir::~TempDir() {
+    // A test that mounted something inside the folder (in a mount namespace of its own) may still
+    // have it mounted: a mount point cannot be removed, and would stay behind, empty, once the
+    // namespace goes.
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<std::string> mounted = mountsAtOrBelow(path_);
+        if (mounted.empty()) break;
+        bool unmounted = false;
+        for (const std::string& point : mounted) unmounted = ::umount2(point.c_str(), MNT_DETACH) == 0 || unmounted;
+        if (!unmounted) break;
+    }
     ::nftw(path_.c_str(), makeWritable, 32, FTW_PHYS);
     ::nftw(path_.c_str(), removeEntry, 32, FTW_PHYS | FTW_DEPTH);
 }
