@@ -136,6 +136,20 @@ void useAsHome(const TempDir& home) {
     ::setenv("XDG_STATE_HOME", home.mkdirs("state").c_str(), 1);
 }
 
+// Motion reduced by the application's own setting while it lives. The setting goes back and is
+// written out before the test's home goes (so it is made after that home): a write still pending
+// at the process's end would make the settings file again, in a home removed by then.
+class AppReducesMotion {
+public:
+    AppReducesMotion() { MotionPreferences::shared().setAppSetting(true); }
+    ~AppReducesMotion() {
+        MotionPreferences::shared().setAppSetting(false);
+        QSettingsStore::sync();
+    }
+    AppReducesMotion(const AppReducesMotion&) = delete;
+    AppReducesMotion& operator=(const AppReducesMotion&) = delete;
+};
+
 // Each key to the widget holding the focus at the moment it is delivered.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyPress(QApplication::focusWidget(), key, modifiers);
@@ -1920,7 +1934,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
 
     // Under reduce motion the drop overlay still eases in and out over 0.16 s, by its opacity
     // alone; everything else jumps.
-    MotionPreferences::shared().setAppSetting(true);
+    const AppReducesMotion reduced;
     clock.restart();
     state.feedbackState().setDropTargeted(true);
     EXPECT_TRUE(waitFor([&] { return overlay->isVisible(); }));
@@ -1948,7 +1962,6 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     model.setScanError(std::nullopt);
     EXPECT_TRUE(waitFor([&] { return !banner->isVisible(); }));
     EXPECT_FALSE(view->isAnimating());
-    MotionPreferences::shared().setAppSetting(false);
 }
 
 // Coming back to the application checks Full Disk Access again (then the map's freshness), as
@@ -2147,8 +2160,7 @@ TEST(MainWindowEndToEnd, TheExplorerCardsPartsNeverOverlapAtOrAboveTheWindowsMin
     fixture.writeFile("photos/2024/one.raw", 400'000);
     fixture.writeFile("notes.txt", 50'000);
     // Layout alone counts here: the changes of layout apply at once.
-    MotionPreferences::shared().setAppSetting(true);
-    const auto motionBack = qScopeGuard([] { MotionPreferences::shared().setAppSetting(false); });
+    const AppReducesMotion reduced;
     for (const bool partialMap : {false, true}) {
         SCOPED_TRACE(partialMap ? "partial map" : "whole map");
         MemorySettingsStore settings;

@@ -254,9 +254,10 @@ TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
 // between the Trash's record of an item and the item. Run in a child process, since moves stay
 // stopped for the rest of the process.
 TEST(MovesAtQuitDeathTest, AQuitWaitsForTheMoveUnderWayAndStartsNoOther) {
+    // Made and removed by the test's own process: the child ends without removing anything.
+    TempDir dir;
     EXPECT_EXIT(
         {
-            TempDir dir;
             const std::string first = dir.mkdirs("project/.build");
             const std::string second = dir.mkdirs("project/dist");
             ScriptedTrash trash(dir.mkdirs("bin"));
