@@ -27,6 +27,11 @@ int makeWritable(const char* path, const struct stat* st, int type, struct FTW*)
     return 0;
 }
 
+// The process that made isolatedTrashHome()'s folder (none yet: 0), and whether this process is
+// the child of runWithPrivateMounts.
+pid_t isolatedHomeMaker = 0;
+bool inPrivateMountsChild = false;
+
 int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
     if (type == FTW_DP || type == FTW_D || type == FTW_DNR) {
         ::rmdir(path);
@@ -152,6 +157,7 @@ int runWithPrivateMounts(const std::function<int()>& body) {
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             ::_exit(kNoPrivateMounts);
         }
+        inPrivateMountsChild = true;
         ::_exit(body());
     }
     int status = 0;
@@ -178,6 +184,8 @@ bool fillFileSystem(const std::string& folder) {
 }
 
 bool mountTmpfsHome() {
+    // The child ends without removing anything: a home made here first would stay behind.
+    if (inPrivateMountsChild && isolatedHomeMaker == 0) return false;
     const TempDir& base = isolatedTrashHome();
     if (!mountTmpfs(base.path())) return false;
     for (const char* folder : {"home", "data/Trash/files", "data/Trash/info"}) base.mkdirs(folder);
@@ -199,6 +207,7 @@ bool pathExists(const std::string& path) {
 const TempDir& isolatedTrashHome() {
     static TempDir dir;
     static const bool pointed = [] {
+        isolatedHomeMaker = ::getpid();
         ::setenv("HOME", dir.mkdirs("home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", dir.mkdirs("data").c_str(), 1);
         return true;

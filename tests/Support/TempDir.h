@@ -56,6 +56,8 @@ bool fillFileSystem(const std::string& folder);
 // Inside runWithPrivateMounts: a fresh small tmpfs over isolatedTrashHome()'s folder with its
 // "home" and "data" folders and the home trash's "files" and "info" folders made again, so that
 // the home folder and its Trash share a file system that tests can fill.
+// False, mounting nothing, when the test's own process did not make that folder before the child:
+// the child ends without removing anything, so a folder it made would stay behind.
 bool mountTmpfsHome();
 
 // The whole file, empty when it cannot be read.

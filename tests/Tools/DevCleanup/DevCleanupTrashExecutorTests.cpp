@@ -244,6 +244,7 @@ TEST(DevCleanupTrashExecutor, AFolderOnADiskWithoutATrashIsListedButNotMovable) 
 // A full home disk sends the folder back (its info file stayed empty); so does a disk mounted
 // inside the folder as the Trash takes it.
 TEST(DevCleanupTrashExecutor, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItWas) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
     const int status = tavrik::test::runWithPrivateMounts([&] {
         if (!tavrik::test::mountTmpfsHome()) return 10;
         const Project mounting = scannedProject("mounting");
@@ -251,7 +252,7 @@ TEST(DevCleanupTrashExecutor, AFullHomeDiskOrAMountInsideLeavesTheFolderWhereItW
         if (mountReport.moves.size() != 1 || mountReport.moves[0].moved) return 11;
         if (mountReport.moves[0].detail != kMountInsideReason || !pathExists(mounting.folder + "/a")) return 12;
         const Project full = scannedProject("full");
-        if (!tavrik::test::fillFileSystem(tavrik::test::isolatedTrashHome().path())) return 13;
+        if (!tavrik::test::fillFileSystem(base.path())) return 13;
         const DevCleanupReport fullReport = moved(full);
         if (fullReport.moves.size() != 1 || fullReport.moves[0].moved) return 14;
         if (fullReport.moves[0].detail != GioTrash::kUnrecordedMove) return 15;
