@@ -150,7 +150,9 @@ private:
     }
 
     QPointer<QWidget> window_;
-    QPointer<QDialog> sheet_;
+    // As a widget: the hold sees the events of the sheet's own destruction (its children going),
+    // when the dialog is a dialog no longer.
+    QPointer<QWidget> sheet_;
     bool hostIsWindow_;
 };
 
