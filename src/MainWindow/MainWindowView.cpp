@@ -359,6 +359,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
 
 MainWindowView::~MainWindowView() {
     if (motionClient_) AnimationTicker::shared().remove(motionClient_);
+    // The popover goes with the view's children, after this view has stopped being one: what its
+    // going tells the view and the window's state is for a popover closed while the view lives.
+    if (unmappedPopover_) disconnect(unmappedPopover_, &QObject::destroyed, this, nullptr);
 }
 
 void MainWindowView::prepareTreemapFonts() {
