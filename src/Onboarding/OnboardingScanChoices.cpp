@@ -39,9 +39,9 @@ std::string key(const char* what, int index) {
 
 OnboardingScanChoiceList::OnboardingScanChoiceList(ViewEnvironment environment, QWidget* parent)
     : QWidget(parent),
-      motion_(new MotionValues(this, environment)),
       titleFont_(OnboardingFonts::font(15, QFont::DemiBold, false)),
-      detailFont_(OnboardingFonts::font(12, QFont::Normal, false)) {
+      detailFont_(OnboardingFonts::font(12, QFont::Normal, false)),
+      motion_(new MotionValues(this, environment)) {
     AccessibleItems::install();
     setMouseTracking(true);
     // Keyboard focus only: a click activates a card without leaving a focus outline behind.

@@ -77,10 +77,11 @@ private:
     void activate(int index);
 
     std::vector<ScanChoice> choices_;
-    MotionValues* motion_;
     std::optional<int> hovered_;
     std::optional<int> focused_;
     bool keyboardFocus_ = false;
     QFont titleFont_;
     QFont detailFont_;
+    // Made last: a child made tells the list (event()), which reads the members above.
+    MotionValues* motion_;
 };
