@@ -23,6 +23,7 @@
 #include "GalleryDesktop.h"
 #include "Support/FakePortal.h"
 #include "Support/OffscreenScreens.h"
+#include "MainWindow/StatusViews/MetricCard.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/OrbitMap/OrbitRenderer.h"
 #include "Map/Treemap/TreemapView.h"
@@ -1103,6 +1104,34 @@ protected:
 };
 
 }  // namespace
+
+// The main window's pictures show the disk the gallery fixes for them, whatever the disk of the
+// machine making them holds: a figure of this machine's disk differs from machine to machine,
+// and a card rolled from the one disk's figure to the other's while its picture was made.
+TEST(GalleryPictures, TheMainWindowShowsTheFixedDisk) {
+    PrivateBus bus;
+    startDesktop(bus);
+    if (HasFatalFailure()) return;
+    const std::vector<Gallery::Entry> all = Gallery::entries();
+    for (const char* name : {"main-window-compact", "main-window-minimum"}) {
+        SCOPED_TRACE(name);
+        const auto entry = std::find_if(all.begin(), all.end(), [name](const Gallery::Entry& e) { return e.name == name; });
+        ASSERT_NE(entry, all.end());
+        ManualTimeline timeline;
+        const Gallery::Context context{Appearance::light, MotionPreferences::shared().reduceMotion(), 1, &timeline};
+        Gallery::Staged staged(*entry, context);
+        timeline.advance(kToRest);
+        settle();
+        ASSERT_NE(staged.pictured(), nullptr);
+        std::map<QString, QString> cards;
+        for (const MetricCard* card : staged.pictured()->findChildren<MetricCard*>())
+            cards[card->content().title] = card->content().value + QLatin1Char(' ') + card->content().detail;
+        EXPECT_EQ(cards[QStringLiteral("Free right now")].toStdString(), "120 GB of 500 GB");
+        // What the map leaves of the disk: its capacity less its free space and the few megabytes mapped.
+        EXPECT_TRUE(cards[QStringLiteral("Not mapped")].startsWith(QStringLiteral("380 GB")))
+            << cards[QStringLiteral("Not mapped")].toStdString();
+    }
+}
 
 // The check on small windows of one fault each finds it and names it, and passes a window whose
 // text is shortened with "…" to the room it has, and a grey text that is large or disabled.

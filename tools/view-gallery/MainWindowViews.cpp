@@ -110,7 +110,23 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     writeFile(root + "/notes/ideas.md", 120'000);
     writeFile(root + "/archive.zip", 1'100'000);
 
-    window->model = std::make_unique<DiskMapModel>(window->services.diskMap());
+    // The scan's own reading of the disk too: the map's capacity and the cards made from it show
+    // the fixed figure, not the disk of the machine the picture is made on.
+    DiskMapModelServices mapServices = window->services.diskMap();
+    mapServices.scan = [scan = mapServices.scan](const std::string& folder, const ScanCancellation& cancellation,
+                                                 const DiskScanner::ProgressCallback& progress,
+                                                 const DiskScanner::PartialCallback& partial) {
+        const DiskScanner::PartialCallback fixedPartial =
+            partial ? DiskScanner::PartialCallback([&partial](const DiskNodePtr& root, const VolumeSpace&,
+                                                              const std::vector<LargeFile>& largest) {
+                partial(root, kVolume, largest);
+            })
+                    : DiskScanner::PartialCallback();
+        JobOutcome<DiskScanner::ScanOutcome> outcome = scan(folder, cancellation, progress, fixedPartial);
+        if (outcome) outcome->snapshot.volume = kVolume;
+        return outcome;
+    };
+    window->model = std::make_unique<DiskMapModel>(mapServices);
     // The disk's capacity as a fixed figure: the picture is the same whatever the disk holds now.
     MainWindowServices services = window->services.mainWindow();
     services.readVolume = [](const std::string&) { return std::optional<VolumeSpace>(kVolume); };
