@@ -268,6 +268,8 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         return;
     case PE_FrameDefaultButton:
         return;  // which button Return presses is not drawn; prominence is the fill
+    case PE_PanelScrollAreaCorner:
+        return;  // the bars have no track to meet: the square between their ends is the area's own
     case PE_FrameFocusRect:
         // Buttons draw their own ring; elsewhere Fusion's.
         if (qstyleoption_cast<const QStyleOptionFocusRect*>(option) && widget &&

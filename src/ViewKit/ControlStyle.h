@@ -3,7 +3,7 @@
 // panels (a button marked prominent, ProminentButton, filled with its tint, and the default
 // button with the accent), a menu button's chevron centred at its right end, check boxes as
 // rounded squares filled with the accent when on, slim scroll bars with a capsule thumb and no
-// arrow buttons, tool tips on the surface colour, the one keyboard focus ring (FocusRing) on
+// arrow buttons (nor a panel in the corner where two meet), tool tips on the surface colour, the one keyboard focus ring (FocusRing) on
 // every push button, tool button and check box, filled, bordered or flat (a filled button draws
 // in clear of it, a check box keeps room for it around its box), the menu bar's title the keyboard
 // is on highlighted as the pointer would, and the buttons of

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -235,4 +236,49 @@ TEST(ControlStyle, TheMenuBarsTitleTheKeyboardIsOnIsHighlighted) {
     const QImage selected = drawn(item.rect.size(), [&](QPainter& painter) { style.drawControl(QStyle::CE_MenuBarItem, &item, &painter, &bar); });
     EXPECT_NE(plain.pixelColor(4, 12), selected.pixelColor(4, 12)) << "a highlight behind the title";
     EXPECT_EQ(plain.pixelColor(0, 0), selected.pixelColor(0, 0)) << "inside the item's own place";
+}
+
+// Where a scroll area shows both bars, the square between their ends is left to what lies under
+// the area, as the slim bars' tracks are: no panel of the toolkit's own there, in any appearance.
+TEST(ControlStyle, TheCornerBetweenTwoScrollBarsShowsWhatLiesUnder) {
+    ControlStyle style;
+    const QColor under(255, 0, 255);
+    QWidget page;
+    page.setStyle(&style);
+    QPalette pagePalette = page.palette();
+    pagePalette.setColor(QPalette::Window, under);
+    page.setPalette(pagePalette);
+    page.setAutoFillBackground(true);
+    page.resize(240, 160);
+    auto* editor = new QPlainTextEdit(&page);
+    editor->setStyle(&style);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A clear page under the text, and a window colour of its own a panel would be filled with.
+    QPalette editorPalette = editor->palette();
+    editorPalette.setColor(QPalette::Base, Qt::transparent);
+    editorPalette.setColor(QPalette::Window, QColor(0, 160, 0));
+    editor->setPalette(editorPalette);
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) lines << QStringLiteral("frame %1 ").arg(i).repeated(12);
+    editor->setPlainText(lines.join(QLatin1Char('\n')));
+    editor->setGeometry(10, 10, 220, 140);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(editor->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(editor->horizontalScrollBar()->isVisible());
+
+    const QImage picture = page.grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const QRect corner(editor->verticalScrollBar()->mapTo(&page, QPoint(0, 0)).x(),
+                       editor->horizontalScrollBar()->mapTo(&page, QPoint(0, 0)).y(),
+                       editor->verticalScrollBar()->width(), editor->horizontalScrollBar()->height());
+    ASSERT_FALSE(corner.isEmpty());
+    for (int y = corner.top(); y <= corner.bottom(); ++y) {
+        for (int x = corner.left(); x <= corner.right(); ++x) {
+            const QColor seen = picture.pixelColor(int(x * scale), int(y * scale));
+            ASSERT_EQ(seen.rgb(), under.rgb()) << "at " << x - corner.left() << "," << y - corner.top()
+                                               << " of the corner: " << seen.name().toStdString();
+        }
+    }
 }
