@@ -17,6 +17,7 @@ A change may also be written as a line ("dark", "light", "none") on the portal's
 """
 
 import os
+import selectors
 import socket
 import struct
 import sys
@@ -273,31 +274,38 @@ def serve(scheme):
         bus.send(SIGNAL, {1: PATH, 2: SETTINGS, 3: "SettingChanged"}, "ssv",
                  (NAMESPACE, KEY, Variant("u", scheme)))
 
-    import selectors
     selector = selectors.DefaultSelector()
     selector.register(bus.sock, selectors.EVENT_READ, "bus")
     try:
-        selector.register(sys.stdin, selectors.EVENT_READ, "stdin")
+        selector.register(sys.stdin.fileno(), selectors.EVENT_READ, "stdin")
     except (ValueError, PermissionError, OSError):
         pass  # no standard input to follow (a file or nothing): changes come by the bus
+    # Read from the descriptor itself: a buffered reader could keep a second line the descriptor
+    # no longer reports as waiting.
+    pending = b""
     while True:
+        # Messages that came with an answer read earlier are handled before waiting again.
+        while bus.has_message():
+            kind, serial, fields, args = bus.receive()
+            if kind == METHOD_CALL:
+                answer(bus, serial, fields, args, lambda: scheme, announce)
         for key, _ in selector.select():
             if key.data == "stdin":
-                line = sys.stdin.readline()
-                if not line:
-                    selector.unregister(sys.stdin)
-                elif line.strip():
+                chunk = os.read(sys.stdin.fileno(), 4096)
+                if not chunk:
+                    selector.unregister(sys.stdin.fileno())
+                    continue
+                pending += chunk
+                while b"\n" in pending:
+                    line, pending = pending.split(b"\n", 1)
+                    if not line.strip():
+                        continue
                     try:
-                        announce(scheme_value(line))
+                        announce(scheme_value(line.decode(errors="replace")))
                     except ValueError as error:
                         print(error, file=sys.stderr, flush=True)
                 continue
-            # Every message that came whole; one cut short is finished by the next read.
             bus.fill()
-            while bus.has_message():
-                kind, serial, fields, args = bus.receive()
-                if kind == METHOD_CALL:
-                    answer(bus, serial, fields, args, lambda: scheme, announce)
 
 
 def answer(bus, serial, fields, args, scheme, announce):

@@ -66,6 +66,8 @@ public:
     bool flood(int count, uint last);
 
     QDBusConnection client() const;
+    // The bus's address, for a process of another kind put on it.
+    QString address() const { return daemon_.address(); }
 
 private:
     // A name of each bus's own: a connection of an earlier bus may live on in an object still

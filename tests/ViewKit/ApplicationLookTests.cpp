@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -131,6 +132,57 @@ TEST(BusDaemon, LeavesNoSocketBehind) {
         QDBusConnection::disconnectFromBus(QStringLiteral("leaves nothing"));
     }
     EXPECT_FALSE(QFileInfo::exists(socket)) << socket.toStdString();
+}
+
+// The stand-in portal a developer starts on a private session (scripts/dev) answers the reads
+// the application makes and announces the changes it is given, on its standard input or by a
+// second run of it.
+TEST(DesktopColorScheme, TheDevelopersStandInPortalIsReadAndFollowed) {
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) GTEST_SKIP() << "no python3 to run the stand-in with";
+    const QString script = QStringLiteral(TAVRIK_SOURCE_DIR "/scripts/dev/colour-scheme-portal.py");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess portal;
+    portal.setProcessEnvironment(environment);
+    portal.start(python, {script, QStringLiteral("dark")});
+    ASSERT_TRUE(portal.waitForStarted(10'000));
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += portal.readAllStandardOutput();
+            return said.contains("portal ready") || portal.state() == QProcess::NotRunning;
+        },
+        20'000));
+    ASSERT_TRUE(said.contains("portal ready")) << portal.readAllStandardError().toStdString();
+
+    DesktopColorScheme scheme(bus.client());
+    EXPECT_EQ(scheme.preference(), Preference::dark);
+    std::vector<Preference> changes;
+    QObject::connect(&scheme, &DesktopColorScheme::preferenceChanged,
+                     [&changes](Preference preference) { changes.push_back(preference); });
+
+    portal.write("light\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, 10'000));
+    // A word it does not know changes nothing; the portal keeps serving.
+    portal.write("dusk\n");
+    QProcess setter;
+    setter.setProcessEnvironment(environment);
+    setter.start(python, {script, QStringLiteral("--set"), QStringLiteral("none")});
+    ASSERT_TRUE(setter.waitForFinished(20'000));
+    EXPECT_EQ(setter.exitCode(), 0) << setter.readAllStandardError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 2; }, 10'000));
+    portal.write("dark\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 3; }, 10'000));
+    EXPECT_EQ(changes, (std::vector<Preference>{Preference::light, Preference::none, Preference::dark}));
+    // What a later read answers is the last change.
+    EXPECT_EQ(DesktopColorScheme(bus.client()).preference(), Preference::dark);
+
+    portal.closeWriteChannel();
+    portal.kill();
+    portal.waitForFinished(10'000);
 }
 
 TEST(DesktopColorScheme, NoPortalOrNoBusIsNoPreference) {
