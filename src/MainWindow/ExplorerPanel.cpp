@@ -38,6 +38,7 @@
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/CoalescedRefresh.h"
 #include "ViewKit/FocusChain.h"
+#include "ViewKit/DressedToolButton.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Painting.h"
@@ -1160,7 +1161,7 @@ void ExplorerPanel::buildCategories(QVBoxLayout* column) {
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
     row->addWidget(label(QStringLiteral("Categories"), ViewFonts::font(10, QFont::DemiBold), Theme::secondary(), strip_));
-    stripMenu_ = new QToolButton(strip_);
+    stripMenu_ = new DressedToolButton(strip_);
     stripMenu_->setPopupMode(QToolButton::InstantPopup);
     stripMenu_->setAutoRaise(true);
     stripMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

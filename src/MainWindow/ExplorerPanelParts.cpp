@@ -25,6 +25,7 @@
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/ButtonKeys.h"
+#include "ViewKit/DressedToolButton.h"
 #include "ViewKit/KeyboardRules.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
@@ -116,7 +117,7 @@ void Button::leaveEvent(QEvent* event) {
 MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kChipHeight);
-    more_ = new QToolButton(this);
+    more_ = new DressedToolButton(this);
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setAutoRaise(true);
     more_->setFont(chipFont());
@@ -127,7 +128,7 @@ MatchesRow::MatchesRow(QWidget* parent) : QWidget(parent) {
                                             "QToolButton::menu-indicator { image: none; width: 0; }")
                                  .arg(QColor(Theme::accent()).name()));
     });
-    compact_ = new QToolButton(this);
+    compact_ = new DressedToolButton(this);
     compact_->setPopupMode(QToolButton::InstantPopup);
     compact_->setAutoRaise(true);
     compact_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

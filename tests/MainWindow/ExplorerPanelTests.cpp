@@ -893,3 +893,47 @@ TEST_F(ExplorerPanelTest, SeeResultsInListHoversTheRowUnderAStillPointer) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->hoveredRow(); }, 5000))
         << "hovered: " << rows->hoveredRow().value_or("nothing");
 }
+
+// The explorer's menu buttons that a style sheet dresses (the categories pull-down, the match
+// menus beside the chips and in their place on a narrow row) show the ring as the keyboard comes
+// to them, like every other control, and none before.
+TEST_F(ExplorerPanelTest, TheExplorersDressedMenuButtonsShowTheRingWhereTheKeyboardIs) {
+    const std::string root = temp.mkdirs("Reports");
+    for (int i = 0; i < 20; ++i) temp.writeFile("Reports/report " + std::to_string(i) + ".txt", 100'000 + i * 4096);
+    makeModel();
+    settle();
+    mapFolder(root);
+    ExplorerPanel& p = makePanel();
+    p.setCompactLegend(true);
+    window->explorerState().setExplorerSearch(QStringLiteral("report"));
+    flush();
+    const QColor ring = FocusRing::colour();
+    const auto ringAtTheLeftEdge = [&](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        const QColor pixel = image.pixelColor(QPoint(1, image.height() / 2));
+        return std::abs(pixel.red() - ring.red()) < 24 && std::abs(pixel.green() - ring.green()) < 24 &&
+               std::abs(pixel.blue() - ring.blue()) < 24;
+    };
+    QToolButton* categories = nullptr;
+    for (QToolButton* button : p.findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("All categories")) categories = button;
+    ASSERT_NE(categories, nullptr);
+    const QList<QToolButton*> matchMenus = p.matchesRow()->findChildren<QToolButton*>();
+    ASSERT_EQ(matchMenus.size(), 2);
+    struct Case {
+        const char* name;
+        QToolButton* button;
+        int matchesRowWidth;  // 0: as the panel lays it out
+    };
+    for (const Case& c : {Case{"categories", categories, 0}, Case{"more matches", matchMenus.at(0), 0},
+                          Case{"matches menu on a narrow row", matchMenus.at(1), 200}}) {
+        SCOPED_TRACE(c.name);
+        if (c.matchesRowWidth) p.matchesRow()->resize(c.matchesRowWidth, p.matchesRow()->height());
+        ASSERT_TRUE(c.button->isVisible());
+        p.findChild<QLineEdit*>()->setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(ringAtTheLeftEdge(c.button));
+        ASSERT_TRUE(tabTo(c.button, 60));
+        ASSERT_TRUE(FocusRing::shows(c.button));
+        EXPECT_TRUE(ringAtTheLeftEdge(c.button));
+    }
+}
