@@ -841,17 +841,20 @@ TEST_F(KeyboardWindowTest, TabReachesEveryControlInTheOrderItIsSeen) {
         {"its check box", safe->checkBox("next")},
         {"Clean", view->sidebar()->cleanButton()},
     };
+    // Every stop is a control the user sees and a screen reader names: no filler, no scroll
+    // area that only holds the column, no list read as a bare "list".
+    const auto expectSeenAndNamed = [](const std::vector<QWidget*>& reached) {
+        for (QWidget* stop : reached) {
+            EXPECT_TRUE(stop->isVisible()) << stop->metaObject()->className();
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(stop);
+            ASSERT_NE(object, nullptr) << stop->metaObject()->className();
+            EXPECT_FALSE(object->text(QAccessible::Name).trimmed().isEmpty())
+                << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+        }
+    };
     const std::vector<QWidget*> inMap = round();
     expectInOrder(inMap, expected);
-    // Every stop is a control the user sees and a screen reader names: no filler, no scroll
-    // area that only holds the column.
-    for (QWidget* stop : inMap) {
-        EXPECT_TRUE(stop->isVisible()) << stop->metaObject()->className();
-        QAccessibleInterface* object = QAccessible::queryAccessibleInterface(stop);
-        ASSERT_NE(object, nullptr) << stop->metaObject()->className();
-        EXPECT_FALSE(object->text(QAccessible::Name).trimmed().isEmpty())
-            << stop->metaObject()->className() << " " << stop->objectName().toStdString();
-    }
+    expectSeenAndNamed(inMap);
 
     view->modeButton(1)->click();
     ASSERT_TRUE(waitFor([&] { return view->explorerList()->isVisible(); }));
@@ -865,7 +868,19 @@ TEST_F(KeyboardWindowTest, TabReachesEveryControlInTheOrderItIsSeen) {
                    expected.end());
     expected.insert(expected.begin() + 9, {{"the sort control", view->explorerList()},
                                            {"the list's rows", view->explorerList()->listWidget()}});
-    expectInOrder(round(), expected);
+    const std::vector<QWidget*> inList = round();
+    expectInOrder(inList, expected);
+    expectSeenAndNamed(inList);
+
+    view->modeButton(2)->click();
+    ASSERT_TRUE(waitFor([&] { return view->orbitMap()->isVisible(); }));
+    const std::vector<QWidget*> inOrbit = round();
+    const auto reachedInOrbit = [&](const QWidget* widget) {
+        return std::find(inOrbit.begin(), inOrbit.end(), widget) != inOrbit.end();
+    };
+    EXPECT_TRUE(reachedInOrbit(view->orbitMap()->ringWidget()));
+    EXPECT_TRUE(reachedInOrbit(view->orbitMap()->listWidget()));
+    expectSeenAndNamed(inOrbit);
 }
 
 // The status line beside the folder trail shows its whole summary after every step that changes

@@ -506,6 +506,8 @@ void ExplorerListView::recomputeRows(const Animation& moves) {
     rows_ = std::move(rows);
     list_->setRows(std::move(ids), moves);
     list_->rowsChanged();
+    // A screen reader names the rows by the title above them ("Contents", "Matches in view").
+    if (const QString title = header().title; list_->accessibleName() != title) list_->setAccessibleName(title);
 }
 
 ExplorerListHeader ExplorerListView::header() const {

@@ -277,6 +277,8 @@ OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegat
     rows_->setRowHeight(40);
     rows_->setRowSpacing(4);
     rows_->setKeyboardNavigable(true);
+    // Named by the title above it, so a screen reader does not read a bare "list".
+    rows_->setAccessibleName(QStringLiteral("Orbit map"));
     driver_ = new AnimationDriver(this, [this] { return calloutEntry_.isAnimating(view_.now()); });
 }
 
