@@ -94,7 +94,7 @@ TrashOutcome trash(const Recommendation& recommendation, const std::string& expe
     if (recommendation.paths.empty()) throw CleanupError("No scanned folders are available.");
     TrashOutcome outcome;
     outcome.totalFolders = static_cast<int>(recommendation.paths.size());
-    const CheckedMoves moves(services.trash, services.pathsChanged, recommendation.paths, services.probe);
+    const CheckedMoves moves(services.trash, services.pathsChanged, recommendation.paths);
     for (const std::string& path : recommendation.paths) {
         // Said in the confirmation: a folder no Trash can take stays, and is not tried.
         if (const auto refused = recommendation.refusedFolders.find(path);

@@ -38,6 +38,4 @@ struct CleanupServices {
     std::chrono::milliseconds graceWait{std::chrono::seconds(3)};
     // Told every path that a cleanup may have changed.
     PathsChanged pathsChanged;
-    // Called between the steps of every checked move; empty outside tests.
-    CheckedMoveProbe probe;
 };

@@ -31,12 +31,17 @@ std::string withSentence(const std::string& reason, const std::string& sentence)
 
 }  // namespace
 
+// Weak, so that a test executable's own definition takes its place at link time (GCC and Clang
+// on ELF: where both are linked, the strong definition wins over the weak one, whichever the
+// linker meets first). A weak function is never inlined, so the run calls the one linked.
+__attribute__((weak)) void checkedMoveStepPassed(CheckedMoveStep, const std::string&) {}
+
 CheckedMoves::CheckedMoves(std::shared_ptr<Trash> trash, PathsChanged pathsChanged, std::vector<std::string> asked,
-                           CheckedMoveProbe probe)
+                           CheckedMoveProgress progress)
     : trash_(std::move(trash)),
       pathsChanged_(std::move(pathsChanged)),
       asked_(std::move(asked)),
-      probe_(std::move(probe)) {}
+      progress_(std::move(progress)) {}
 
 CheckedMoves::~CheckedMoves() {
     if (!asked_.empty() && pathsChanged_) pathsChanged_(asked_);
@@ -54,7 +59,8 @@ CheckedMoveResult CheckedMoves::move(const CheckedMove& item) const {
         return result;
     };
     const auto passed = [this, &path](Step step) {
-        if (probe_) probe_(step, path);
+        if (progress_) progress_(step, path);
+        checkedMoveStepPassed(step, path);
     };
 
     passed(Step::standardized);

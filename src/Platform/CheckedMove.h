@@ -27,9 +27,9 @@
 // The first step that fails refuses the item, which is then left where it is (or put back), with
 // a sentence: the mover's own for the scope and own checks, the mover's wording of "points
 // elsewhere", "changed" and "changed during the checks" for the common steps, the probe's own
-// sentences for a mount point and for a disk without a Trash, or the Trash's own message. A probe
-// given by tests is called after every step the item passed, with that step: tests change the
-// item there.
+// sentences for a mount point and for a disk without a Trash, or the Trash's own message. After
+// every step the item passed, the run tells that step to its mover (a mover's progress) and to
+// `checkedMoveStepPassed`, where tests change the item.
 //
 // A run (`CheckedMoves`) is made for every batch a mover was asked to move and, when it goes,
 // tells `PathsChanged` once every path it was asked to move, moved or not: the one step that
@@ -65,8 +65,14 @@ enum class CheckedMoveStep {
     moved,
 };
 
-// Called after the item at `path` (standardized) passed `step`. Any thread the run is on.
-using CheckedMoveProbe = std::function<void(CheckedMoveStep step, const std::string& path)>;
+// Told after the item at `path` (standardized) passed `step`. Any thread the run is on.
+using CheckedMoveProgress = std::function<void(CheckedMoveStep step, const std::string& path)>;
+
+// Called by every run after each step an item passed, with the step and the standardized path, on
+// the run's thread. The program's definition (CheckedMove.cpp) does nothing and is weak: a test
+// executable that links a definition of its own replaces it, and changes the disk there, between
+// the run's own steps. Nothing in the program defines or calls it otherwise.
+void checkedMoveStepPassed(CheckedMoveStep step, const std::string& path);
 
 // How a mover words the refusals of the common steps.
 struct CheckedMoveSentences {
@@ -113,9 +119,9 @@ class CheckedMoves {
 public:
     // A run over `trash` (none: no disk has a Trash) for a mover asked to move `asked`, each path
     // as the mover was given it; `pathsChanged` is told them when the run goes, unless there are
-    // none.
+    // none; `progress`, when given, every step an item passed.
     CheckedMoves(std::shared_ptr<Trash> trash, PathsChanged pathsChanged, std::vector<std::string> asked,
-                 CheckedMoveProbe probe = {});
+                 CheckedMoveProgress progress = {});
     ~CheckedMoves();
     CheckedMoves(const CheckedMoves&) = delete;
     CheckedMoves& operator=(const CheckedMoves&) = delete;
@@ -127,7 +133,7 @@ private:
     std::shared_ptr<Trash> trash_;
     PathsChanged pathsChanged_;
     std::vector<std::string> asked_;
-    CheckedMoveProbe probe_;
+    CheckedMoveProgress progress_;
 };
 
 // --- The verified Trash call (the `moved` step), also reached by its own tests.

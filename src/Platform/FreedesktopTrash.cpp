@@ -290,8 +290,13 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop) {
     return choice;
 }
 
+// Weak, so that a test executable's own definition takes its place at link time (GCC and Clang
+// on ELF: where both are linked, the strong definition wins over the weak one, whichever the
+// linker meets first). A weak function is never inlined, so the move calls the one linked.
+__attribute__((weak)) void moveStepPassed(MoveStep) {}
+
 JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
-                            const Desktop& desktop, const MoveProbe& probe) {
+                            const Desktop& desktop) {
     using Outcome = JobOutcome<TrashEntry>;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Outcome::failed("Error trashing file " + path + ": " + systemReason(EINVAL));
@@ -321,7 +326,7 @@ JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::st
             ::unlinkat(picked.info.get(), infoName.c_str(), 0);
             return Outcome::failed(std::string(kUnrecordedMove));
         }
-        if (probe) probe(MoveStep::infoWritten);
+        moveStepPassed(MoveStep::infoWritten);
         const int renamed =
             ::renameat2(folderFd, name.c_str(), picked.files.get(), trashName.c_str(), RENAME_NOREPLACE);
         if (renamed != 0) {
@@ -352,7 +357,7 @@ JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::st
             ::unlinkat(entry.infoFolder->get(), infoName.c_str(), 0);
             return Outcome::failed(std::string(kTrashChanged) + " Tavrik left it where it was.");
         }
-        if (probe) probe(MoveStep::renamed);
+        moveStepPassed(MoveStep::renamed);
         return entry;
     }
     return Outcome::failed("Unable to trash file " + path + ": every name in the Trash is taken");

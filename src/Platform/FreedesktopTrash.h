@@ -53,7 +53,12 @@ inline constexpr std::string_view kTrashChanged = "The Trash changed while this 
 // The points of a move where tests change the disk: the info file written (the rename comes
 // next), and the item renamed into "files" and found there, with its info file, by path.
 enum class MoveStep { infoWritten, renamed };
-using MoveProbe = std::function<void(MoveStep step)>;
+
+// Called by every move at each of its steps, on the move's thread. The program's definition
+// (FreedesktopTrash.cpp) does nothing and is weak: a test executable that links a definition of
+// its own replaces it, and changes the disk there. Nothing in the program defines or calls it
+// otherwise.
+void moveStepPassed(MoveStep step);
 
 // What the rules read of the desktop. GioTrash hands in GLib's own (its home and data folders,
 // read once per process, and its judgement of a volume); tests hand in their own.
@@ -85,7 +90,7 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop);
 // fails with the probe's sentence; a trash folder that cannot be made on a full disk with
 // kFullDisk; anything else with a sentence naming `path` and the system's reason.
 JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,
-                            const Desktop& desktop, const MoveProbe& probe = {});
+                            const Desktop& desktop);
 
 // The info file of an item taken from `originalPath` (absolute) at `deleted`, into the home trash
 // (`top` empty) or the trash of the volume whose top is `top`.

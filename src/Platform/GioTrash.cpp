@@ -102,7 +102,7 @@ FreedesktopTrash::Desktop desktop() {
 
 JobOutcome<TrashEntry> GioTrash::moveToTrash(const PinnedItem& folder, const std::string& name,
                                              const std::string& path) {
-    return FreedesktopTrash::move(folder.descriptor(), name, path, desktop(), probe_);
+    return FreedesktopTrash::move(folder.descriptor(), name, path, desktop());
 }
 
 bool GioTrash::canTrash(const std::string& path) const {

@@ -12,7 +12,6 @@
 // GLib reads $HOME and $XDG_DATA_HOME once per process, on first use.
 
 #include <string_view>
-#include <utility>
 
 #include "Platform/FreedesktopTrash.h"
 #include "Platform/Trash.h"
@@ -21,9 +20,6 @@ class GioTrash final : public Trash {
 public:
     // Plain words for a move that did not happen because its info file could not be written.
     static constexpr std::string_view kUnrecordedMove = FreedesktopTrash::kUnrecordedMove;
-
-    // `probe` is called at each point of every move where tests change the disk.
-    explicit GioTrash(FreedesktopTrash::MoveProbe probe = {}) : probe_(std::move(probe)) {}
 
     JobOutcome<TrashEntry> moveToTrash(const PinnedItem& folder, const std::string& name,
                                        const std::string& path) override;
@@ -42,7 +38,4 @@ public:
     // The entry holds the folders it was found in, opened as it was found.
     std::optional<TrashEntry> entryMovedFrom(const std::string& originalPath,
                                              std::chrono::system_clock::time_point since) const override;
-
-private:
-    FreedesktopTrash::MoveProbe probe_;
 };

@@ -8,6 +8,7 @@
 #include "Platform/GioTrash.h"
 #include "Platform/CheckedMove.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Support/TempDir.h"
 
 #include <sys/mount.h>
@@ -172,9 +173,9 @@ TEST(CleanupTrashIntegration, AMountPointAmongAnItemsFoldersIsMarkedAndLeftWhile
         services.trash = std::make_shared<GioTrash>();
         services.pathsChanged = [](const std::vector<std::string>&) {};
         std::vector<std::string> tried;
-        services.probe = [&tried](CheckedMoveStep step, const std::string& path) {
+        const tavrik::test::CheckedMoveStepWatch watch([&tried](CheckedMoveStep step, const std::string& path) {
             if (step == CheckedMoveStep::standardized) tried.push_back(path);
-        };
+        });
         const CleanupReport report = CleanupExecutor::run(items, {}, services);
         const CleanupItemResult& result = report.results.at(0);
         if (result.detail != "Moved 2 of 3 folder(s) to Trash.") return 13;

@@ -19,6 +19,7 @@
 #include "Platform/MovesAtQuit.h"
 #include "Platform/Paths.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -196,8 +197,9 @@ TEST(VerifiedTrashMove, ReportLinesSayWhereInTheTrashTheItemOrItsReplacementIs) 
               "This download changed. What took its place went to the Trash.");
 }
 
-// A run passes an item through every step in order, then tells what follows a move every path
-// it was asked to move, once, moved or not, refused at any step, or never handed to it.
+// A run passes an item through every step in order, telling its mover's progress and the tests'
+// seam each one, then tells what follows a move every path it was asked to move, once, moved or
+// not, refused at any step, or never handed to it.
 TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
     TempDir dir;
     const std::string moving = dir.mkdirs("project/a");
@@ -205,7 +207,11 @@ TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
     auto trash = std::make_shared<ScriptedTrash>(dir.mkdirs("bin"));
     std::vector<std::vector<std::string>> told;
     std::vector<CheckedMoveStep> steps;
+    std::vector<CheckedMoveStep> seamSteps;
     {
+        const tavrik::test::CheckedMoveStepWatch watch([&](CheckedMoveStep step, const std::string& path) {
+            if (path == moving) seamSteps.push_back(step);
+        });
         const CheckedMoves moves(
             trash, [&](const std::vector<std::string>& paths) { told.push_back(paths); },
             {moving, refused + "/", "/never/handed"},
@@ -232,6 +238,7 @@ TEST(CheckedMoves, RunsTheStepsInOrderAndTellsEveryAskedPathOnce) {
     using Step = CheckedMoveStep;
     EXPECT_EQ(steps, (std::vector<Step>{Step::standardized, Step::scope, Step::link, Step::identity, Step::ownChecks,
                                         Step::pinned, Step::linkAgain, Step::mount, Step::trash, Step::moved}));
+    EXPECT_EQ(seamSteps, steps);
     EXPECT_EQ(told, (std::vector<std::vector<std::string>>{{moving, refused + "/", "/never/handed"}}));
     EXPECT_EQ(trash->moved(), std::vector<std::string>{moving});
 

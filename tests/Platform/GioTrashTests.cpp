@@ -24,6 +24,7 @@
 #include "Platform/Paths.h"
 #include "Support/LinkedTrashFiles.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -294,13 +295,16 @@ TEST(GioTrash, ATrashFolderSwappedDuringTheMoveSendsTheItemBackAndTouchesNothing
         const std::string swapped = *c.swapped ? base / "data/Trash/" + c.swapped : base / "data/Trash";
         const std::string aside = swapped + ".aside";
         bool changed = false;
-        GioTrash trash([&](Step step) {
-            if (step != c.step || changed) return;
-            changed = ::rename(swapped.c_str(), aside.c_str()) == 0 &&
-                      ::symlink((*c.swapped ? decoy / c.swapped : decoy.path()).c_str(), swapped.c_str()) == 0;
-        });
-
-        const std::optional<VerifiedTrashMove> move = heldAndMoved(trash, folder);
+        GioTrash trash;
+        std::optional<VerifiedTrashMove> move;
+        {
+            const tavrik::test::TrashMoveStepWatch watch([&](Step step) {
+                if (step != c.step || changed) return;
+                changed = ::rename(swapped.c_str(), aside.c_str()) == 0 &&
+                          ::symlink((*c.swapped ? decoy / c.swapped : decoy.path()).c_str(), swapped.c_str()) == 0;
+            });
+            move = heldAndMoved(trash, folder);
+        }
 
         ASSERT_TRUE(changed);
         ASSERT_TRUE(move);

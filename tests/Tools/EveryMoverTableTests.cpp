@@ -37,6 +37,7 @@
 #include "Platform/Paths.h"
 #include "Scanning/ScanFolderIdentity.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Support/TempDir.h"
 #include "Tools/AIStorage/AIStorageCleanupExecutor.h"
 #include "Tools/AIStorage/AIStorageScanner.h"
@@ -153,7 +154,7 @@ struct Outcome {
 struct Fixture {
     std::string home;                              // the services' home folder, all of the fixture
     std::string item;                              // the path the mover is asked to move
-    std::function<Outcome(const std::shared_ptr<ScriptedTrash>&, CheckedMoveProbe)> run;
+    std::function<Outcome(const std::shared_ptr<ScriptedTrash>&)> run;
 };
 
 struct Mover {
@@ -264,7 +265,7 @@ std::string runTable(const Mover& mover) {
         if (!fixture.run) return "no fixture: the search or scan found nothing\n";
         auto trash = std::make_shared<ScriptedTrash>(root.mkdirs("bin"));
         trash->takes = ScriptedTrash::onlyOnTheDiskOf(root.path());
-        const Outcome outcome = fixture.run(trash, {});
+        const Outcome outcome = fixture.run(trash);
         if (!outcome.moved) faults << "unchanged: not moved: " << outcome.sentence << "\n";
     }
     for (Step after : kSteps) {
@@ -289,14 +290,18 @@ std::string runTable(const Mover& mover) {
             std::optional<Step> lastPassed;
             std::map<std::string, std::pair<mode_t, ino_t>> before;
             std::map<std::string, std::pair<mode_t, ino_t>> victimsBefore;
-            const Outcome outcome = fixture.run(trash, [&](Step step, const std::string& path) {
-                lastPassed = step;
-                if (step != after || changed || path != fixture.item) return;
-                changed = change(swap, path, mover.kind, root / "victims", root / "stage");
-                if (!changed) faults << where.str() << "the change could not be made\n";
-                before = treeOf(root / "home");
-                victimsBefore = treeOf(root / "victims");
-            });
+            Outcome outcome;
+            {
+                const tavrik::test::CheckedMoveStepWatch watch([&](Step step, const std::string& path) {
+                    lastPassed = step;
+                    if (step != after || changed || path != fixture.item) return;
+                    changed = change(swap, path, mover.kind, root / "victims", root / "stage");
+                    if (!changed) faults << where.str() << "the change could not be made\n";
+                    before = treeOf(root / "home");
+                    victimsBefore = treeOf(root / "victims");
+                });
+                outcome = fixture.run(trash);
+            }
             if (!changed) {
                 faults << where.str() << "the step was never reached\n";
                 continue;
@@ -375,12 +380,11 @@ const Mover kCleanup{
         Fixture fixture;
         fixture.home = home;
         fixture.item = home + "/p/.next";
-        fixture.run = [home, recommendation](const std::shared_ptr<ScriptedTrash>& trash, CheckedMoveProbe probe) {
+        fixture.run = [home, recommendation](const std::shared_ptr<ScriptedTrash>& trash) {
             CleanupServices services;
             services.home = home;
             services.trash = trash;
             services.pathsChanged = ignoringPaths();
-            services.probe = std::move(probe);
             const CleanupItemResult result = CleanupExecutor::run({recommendation}, {}, services).results.at(0);
             return Outcome{result.movedFolders == 1,
                            result.failedFolders.empty() ? result.detail : result.failedFolders[0].reason};
@@ -415,11 +419,10 @@ const Mover kDeveloperCleanup{
         fixture.item = home + "/s/web/node_modules";
         if (!result || result->items.size() != 1) return fixture;
         fixture.run = [services, scope = result->scope, item = result->items[0]](
-                          const std::shared_ptr<ScriptedTrash>& trash, CheckedMoveProbe probe) {
+                          const std::shared_ptr<ScriptedTrash>& trash) {
             DevCleanupServices moves = services;
             moves.trash = trash;
             moves.pathsChanged = ignoringPaths();
-            moves.probe = std::move(probe);
             const DevCleanupMove move = DevCleanupTrashExecutor::run({item}, scope, {}, moves).moves.at(0);
             return Outcome{move.moved, move.detail};
         };
@@ -458,12 +461,11 @@ const Mover kAIStorage{
             }
         }
         if (!cache) return fixture;
-        fixture.run = [storage, location = *cache](const std::shared_ptr<ScriptedTrash>& trash, CheckedMoveProbe probe) {
+        fixture.run = [storage, location = *cache](const std::shared_ptr<ScriptedTrash>& trash) {
             AIStorageCleanupServices services;
             services.storage = storage;
             services.trash = trash;
             services.pathsChanged = ignoringPaths();
-            services.probe = std::move(probe);
             const AIStorageCleanupMove move = AIStorageCleanupExecutor::run({location}, {}, {}, services).moves.at(0);
             return Outcome{move.moved, move.detail};
         };
@@ -498,14 +500,12 @@ const Mover kDuplicates{
         fixture.home = home;
         fixture.item = home + "/d/sel/b.bin";
         if (!result || result->groups.size() != 1) return fixture;
-        fixture.run = [home, result = *result, item = fixture.item](const std::shared_ptr<ScriptedTrash>& trash,
-                                                                    CheckedMoveProbe probe) {
+        fixture.run = [home, result = *result, item = fixture.item](const std::shared_ptr<ScriptedTrash>& trash) {
             DuplicateTrashServices services;
             services.home = home;
             services.userTrash = home + "/.local/share/Trash";
             services.trash = trash;
             services.pathsChanged = ignoringPaths();
-            services.probe = std::move(probe);
             const DuplicateTrashReport report = DuplicateTrashExecutor::run(result, {item}, {}, services);
             return Outcome{report.movedCount() == 1, report.outcomes.at(0).detail};
         };
@@ -533,9 +533,9 @@ const Mover kDownloads{
         fixture.home = home;
         fixture.item = home + "/Downloads/report.pdf";
         if (listed.size() != 1) return fixture;
-        fixture.run = [home, download = listed[0]](const std::shared_ptr<ScriptedTrash>& trash, CheckedMoveProbe probe) {
+        fixture.run = [home, download = listed[0]](const std::shared_ptr<ScriptedTrash>& trash) {
             const std::optional<DownloadInventory::MoveError> error =
-                DownloadInventory::moveToTrash(download, {home, trash, ignoringPaths(), std::move(probe)});
+                DownloadInventory::moveToTrash(download, {home, trash, ignoringPaths()});
             return Outcome{!error, error ? error->message : std::string()};
         };
         return fixture;

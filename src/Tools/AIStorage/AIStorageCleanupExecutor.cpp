@@ -54,7 +54,6 @@ public:
                  [this](CheckedMoveStep step, const std::string& path) {
                      // Past every check: the folder goes to the Trash now.
                      if (step == CheckedMoveStep::trash) report(done_, AIStorageCleanupPhase::moving(path));
-                     if (services_.probe) services_.probe(step, path);
                  }) {}
 
     AIStorageCleanupReport run() {

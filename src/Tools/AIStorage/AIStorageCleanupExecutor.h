@@ -75,8 +75,6 @@ struct AIStorageCleanupServices {
     std::shared_ptr<Trash> trash;
     // Told the paths of every run that had locations.
     PathsChanged pathsChanged;
-    // Called between the steps of every checked move; empty outside tests.
-    CheckedMoveProbe probe;
 };
 
 namespace AIStorageCleanupExecutor {

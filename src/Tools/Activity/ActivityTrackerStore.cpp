@@ -148,8 +148,7 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
     state.isMovingDownload = true;
     state.moveError = std::nullopt;
 
-    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged,
-                                            environment_.probe};
+    DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged};
     runIfThreadFree(environment_.runInBackground, [hop = hop_, move, download] {
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
         // Taken once the file has left Downloads: any list begun before this may still name it.

@@ -80,8 +80,6 @@ public:
         // What follows a move (AfterMove's step of the downloads, which also flags the widget's
         // map): told the path of every download it was asked to move, moved or not; any thread.
         PathsChanged pathsChanged;
-        // Called between the steps of the checked move; empty outside tests.
-        CheckedMoveProbe probe;
     };
 
 

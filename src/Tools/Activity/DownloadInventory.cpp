@@ -129,7 +129,7 @@ std::optional<MoveError> moveToTrash(const TrackedDownload& download, const Move
     // A download renamed since it was listed has no item at its path: it is reported as changed.
     const std::string item = Paths::standardizedFilePath(download.path);
     const CheckedMoveResult moved =
-        CheckedMoves(environment.trash, environment.pathsChanged, {item}, environment.probe).move(move);
+        CheckedMoves(environment.trash, environment.pathsChanged, {item}).move(move);
     if (moved.moved) return std::nullopt;
     switch (moved.refusedAt) {
         case CheckedMoveStep::scope:

@@ -63,8 +63,6 @@ struct MoveEnvironment {
     std::shared_ptr<Trash> trash;  // none: no disk has a Trash
     // Told the download's path (standardized) after every move, moved or not; any thread.
     PathsChanged pathsChanged;
-    // Called between the steps of the checked move; empty outside tests.
-    CheckedMoveProbe probe;
 };
 
 // Moves `download` to the Trash through the checked move (CheckedMove). Its own checks: the

@@ -35,8 +35,6 @@ struct DevCleanupServices {
     std::shared_ptr<Trash> trash;
     // Told every path that a move to the Trash may have changed.
     PathsChanged pathsChanged;
-    // Called between the steps of every checked move; empty outside tests.
-    CheckedMoveProbe probe;
 
     static DevCleanupServices system();
 };

@@ -23,7 +23,6 @@ public:
                                                                                  const std::string& path) {
               // Past every check: the folder goes to the Trash now.
               if (step == CheckedMoveStep::trash) report(done_, {DevCleanupMovePhase::Step::moving, path, 0});
-              if (services_.probe) services_.probe(step, path);
           }) {}
 
     DevCleanupMove handle(const DevCleanupItem& item, int64_t done) {

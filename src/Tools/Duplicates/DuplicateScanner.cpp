@@ -135,6 +135,11 @@ std::optional<CollectionSetup> setupFor(const std::string& rootPath, const Dupli
 
 }  // namespace detail
 
+// Weak, so that a test executable's own definition takes its place at link time (GCC and Clang
+// on ELF: where both are linked, the strong definition wins over the weak one, whichever the
+// linker meets first). A weak function is never inlined, so the search calls the one linked.
+__attribute__((weak)) void passFinished(DuplicateScanPhase) {}
+
 JobOutcome<DuplicateScanResult> scan(const std::string& rootPath, const ScanCancellation& cancellation,
                                      const DuplicateScanProgress& progress, const DuplicateScanServices& services) {
     using Outcome = JobOutcome<DuplicateScanResult>;
@@ -153,7 +158,7 @@ JobOutcome<DuplicateScanResult> scan(const std::string& rootPath, const ScanCanc
         auto digests = detail::hashPass(candidates, DuplicateScanPhase::sampling, kSamplingWorkers, cancellation,
                                         progress, *services.clock);
         if (!digests) return Outcome::cancelled();
-        if (services.passFinished) services.passFinished(DuplicateScanPhase::sampling);
+        passFinished(DuplicateScanPhase::sampling);
         std::map<DigestKey, std::vector<size_t>> bySample;
         for (size_t index = 0; index < candidates.size(); ++index) {
             if (!(*digests)[index]) {
@@ -178,7 +183,7 @@ JobOutcome<DuplicateScanResult> scan(const std::string& rootPath, const ScanCanc
         auto digests = detail::hashPass(verification, DuplicateScanPhase::verifying, kVerifyingWorkers,
                                         cancellation, progress, *services.clock);
         if (!digests) return Outcome::cancelled();
-        if (services.passFinished) services.passFinished(DuplicateScanPhase::verifying);
+        passFinished(DuplicateScanPhase::verifying);
         for (size_t index = 0; index < verification.size(); ++index) {
             if (!(*digests)[index]) {
                 ++unreadable;

@@ -41,9 +41,8 @@ using DuplicateScanProgress = std::function<void(DuplicateScanPhase, int64_t, in
 
 // What a search reads besides the tree: the home folder (walked on a whole-disk search even when
 // it is another volume), the user's trash folder (never walked), the clone accounting, the
-// clock that throttles progress, and a hook tests use to change files between passes. A copy is
-// handed to one search and read from all of its threads, so every member must be safe to call
-// concurrently.
+// clock that throttles progress, and the Trash. A copy is handed to one search and read from all
+// of its threads, so every member must be safe to call concurrently.
 class Trash;
 
 struct DuplicateScanServices {
@@ -51,9 +50,6 @@ struct DuplicateScanServices {
     std::string userTrash;
     const ClonedFileSpace::Source* clones = &ClonedFileSpace::systemSource();
     const UptimeClock* clock = &UptimeClock::system();
-    // Called on the search's thread when a hashing pass has finished, before its results are
-    // used; empty outside tests.
-    std::function<void(DuplicateScanPhase pass)> passFinished;
     // Asked, for every copy found, whether it could go to the Trash; none takes every copy to be
     // movable.
     std::shared_ptr<const Trash> trash;
@@ -94,6 +90,12 @@ bool isSkippedPackage(std::string_view name);
 JobOutcome<DuplicateScanResult> scan(const std::string& root, const ScanCancellation& cancellation,
                                      const DuplicateScanProgress& progress,
                                      const DuplicateScanServices& services = DuplicateScanServices::system());
+// Called by every search when a hashing pass (sampling or verifying) has finished, before its
+// results are used, on the search's thread. The program's definition (DuplicateScanner.cpp) does
+// nothing and is weak: a test executable that links a definition of its own replaces it, and
+// changes files there, between the passes. Nothing in the program defines or calls it otherwise.
+void passFinished(DuplicateScanPhase pass);
+
 // `scan` with its services bound, as the models are handed it; any thread.
 using Search = std::function<JobOutcome<DuplicateScanResult>(
     const std::string& folder, const ScanCancellation& cancellation, const DuplicateScanProgress& progress)>;

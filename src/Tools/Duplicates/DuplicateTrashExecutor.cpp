@@ -103,7 +103,7 @@ DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::
     report.id = QUuid::createUuid();
     report.outcomes.reserve(static_cast<size_t>(total));
     const CheckedMoves moves(services.trash, services.pathsChanged,
-                             std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()), services.probe);
+                             std::vector<std::string>(selectedPaths.begin(), selectedPaths.end()));
     for (const DuplicateGroup& group : result.groups) {
         GroupRun groupRun(group, selectedPaths, result.scope, services);
         for (const DuplicateFile& copy : group.files) {

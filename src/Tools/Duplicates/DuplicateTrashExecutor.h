@@ -38,8 +38,6 @@ struct DuplicateTrashServices {
         const ScanCancellation never;
         return DuplicateScanner::hash(file, false, never);
     };
-    // Called between the steps of every checked move; empty outside tests.
-    CheckedMoveProbe probe;
 };
 
 namespace DuplicateTrashExecutor {

@@ -11,6 +11,7 @@
 
 #include "Platform/Paths.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Support/SteppingClock.h"
 #include "Tools/Duplicates/DuplicateScanWork.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
@@ -356,16 +357,15 @@ TEST(DuplicateScanner, CopiesThatChangeAfterAPassAreLeftOutAndCounted) {
         TempDir dir(TempDir::Location::memoryWhenAvailable);
         for (int index = 0; index < c.copies; ++index) writeSeeded(dir, "root/" + std::to_string(index), 1'000'000);
         const std::string changed = dir / "root/0";
-        DuplicateScanServices services = fixtureServices();
-        services.passFinished = [&](DuplicateScanPhase pass) {
+        const tavrik::test::DuplicatePassWatch watch([&](DuplicateScanPhase pass) {
             if (pass != c.afterPass) return;
             if (c.remove) {
                 ::unlink(changed.c_str());
             } else {
                 touchOld(changed);
             }
-        };
-        const DuplicateScanResult result = searched(dir / "root", services);
+        });
+        const DuplicateScanResult result = searched(dir / "root", fixtureServices());
         EXPECT_EQ(result.unreadableFiles, 1) << c.what;
         EXPECT_EQ(result.groups.size(), c.groupCopies ? 1u : 0u) << c.what;
         if (!result.groups.empty()) {
@@ -389,11 +389,12 @@ TEST(DuplicateScanner, StopsInEveryPhaseWhenCancelled) {
     }
     // Cancelled right after the whole-file pass: the last checkpoint still stops it.
     ScanCancellation cancellation;
-    DuplicateScanServices services = fixtureServices();
-    services.passFinished = [&](DuplicateScanPhase pass) {
-        if (pass == verifying) cancellation.cancel();
-    };
-    EXPECT_TRUE(DuplicateScanner::scan(dir / "root", cancellation, {}, services).isCancelled());
+    {
+        const tavrik::test::DuplicatePassWatch watch([&](DuplicateScanPhase pass) {
+            if (pass == verifying) cancellation.cancel();
+        });
+        EXPECT_TRUE(DuplicateScanner::scan(dir / "root", cancellation, {}, fixtureServices()).isCancelled());
+    }
     ScanCancellation early;
     early.cancel();
     EXPECT_TRUE(DuplicateScanner::scan(dir / "root", early, {}, fixtureServices()).isCancelled());

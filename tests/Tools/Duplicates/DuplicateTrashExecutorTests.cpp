@@ -14,6 +14,7 @@
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
 #include "Support/ScriptedTrash.h"
+#include "Support/StepWatches.h"
 #include "Tools/Duplicates/DuplicateSelection.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 #include "Tools/Duplicates/DuplicateTrashExecutor.h"
@@ -55,7 +56,8 @@ struct Harness {
     std::shared_ptr<ScriptedTrash> trash = ScriptedTrash::overGio();
     std::map<std::string, int> reads;
     std::vector<std::vector<std::string>> told;
-    CheckedMoveProbe probe;
+    // Told between the checked move's steps while a run goes.
+    std::function<void(CheckedMoveStep step, const std::string& path)> steps;
 
     DuplicateTrashServices services() {
         DuplicateTrashServices services;
@@ -68,12 +70,12 @@ struct Harness {
             ++reads[file.path];
             return real(file);
         };
-        services.probe = probe;
         return services;
     }
 
     DuplicateTrashReport run(const DuplicateScanResult& result, const std::set<std::string>& selected,
                              std::vector<std::pair<int64_t, int64_t>>* progress = nullptr) {
+        const tavrik::test::CheckedMoveStepWatch watch(steps);
         return Executor::run(
             result, selected,
             [progress](int64_t done, int64_t total) {
@@ -146,7 +148,7 @@ TEST(DuplicateTrashExecutor, RefusesEveryCopyThatIsNotProven) {
         {"touched", {"a.bin", "b.bin"}, {"b.bin"},
          [](const Fixture&, Harness& harness) {
              // Touched once its kept copy is verified, before the copy is held for the move.
-             harness.probe = [](CheckedMoveStep step, const std::string& path) {
+             harness.steps = [](CheckedMoveStep step, const std::string& path) {
                  if (step == CheckedMoveStep::ownChecks) touchOld(path);
              };
          },
