@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/CheckedMove.h"
 #include "Platform/ChosenFolder.h"
 #include "Platform/PathsChanged.h"
 

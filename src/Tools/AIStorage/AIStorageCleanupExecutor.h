@@ -19,7 +19,6 @@
 
 #include "Tools/AIStorage/AIStorageRecords.h"
 #include "Tools/AIStorage/AIStorageServices.h"
-#include "Platform/CheckedMove.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;

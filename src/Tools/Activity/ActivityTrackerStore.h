@@ -34,7 +34,6 @@
 #include "Tools/Activity/ActivityRecords.h"
 #include "Tools/Activity/ActivityTracker.h"
 #include "Tools/Activity/DownloadInventory.h"
-#include "Platform/CheckedMove.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;

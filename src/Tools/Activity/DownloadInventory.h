@@ -12,7 +12,6 @@
 
 #include "Platform/Timestamp.h"
 #include "Tools/Activity/TrackedDownload.h"
-#include "Platform/CheckedMove.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;

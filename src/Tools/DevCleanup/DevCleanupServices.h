@@ -16,7 +16,6 @@
 
 #include "Platform/UptimeClock.h"
 #include "Scanning/ClonedFileSpace.h"
-#include "Platform/CheckedMove.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;

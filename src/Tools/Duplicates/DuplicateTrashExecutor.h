@@ -19,7 +19,6 @@
 
 #include "Tools/Duplicates/DuplicateScanner.h"
 #include "Tools/Duplicates/DuplicateTrashReport.h"
-#include "Platform/CheckedMove.h"
 #include "Platform/PathsChanged.h"
 
 class Trash;

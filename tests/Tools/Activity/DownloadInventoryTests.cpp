@@ -168,8 +168,7 @@ struct ListedDownload {
         return {home.path(), std::move(trash), [this](const std::vector<std::string>& paths) {
                     std::lock_guard lock(mutex);
                     invalidated.push_back(paths);
-                },
-                {}};
+                }};
     }
 
     TempDir home;
@@ -258,7 +257,7 @@ TEST(DownloadMove, RefusesEverythingWhenDownloadsIsReachedThroughALink) {
     TempDir bin;
     auto trash = std::make_shared<ScriptedTrash>(bin.path());
     const std::optional<DownloadInventory::MoveError> error =
-        DownloadInventory::moveToTrash(listed[0], {realHome.path(), trash, {}, {}});
+        DownloadInventory::moveToTrash(listed[0], {realHome.path(), trash, {}});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, 1);
     EXPECT_TRUE(tavrik::test::pathExists(file));
@@ -304,7 +303,7 @@ TEST(DownloadMove, AHomeReachedThroughALinkMovesItsDownloads) {
         TempDir bin;
         auto trash = std::make_shared<ScriptedTrash>(bin.path());
         const std::optional<DownloadInventory::MoveError> error =
-            DownloadInventory::moveToTrash(listed[0], {home, trash, {}, {}});
+            DownloadInventory::moveToTrash(listed[0], {home, trash, {}});
         if (c.moves) {
             EXPECT_EQ(error, std::nullopt) << c.name;
             EXPECT_EQ(trash->moved(), std::vector<std::string>{listed[0].path}) << c.name;
@@ -359,7 +358,7 @@ TEST(DownloadMoveIntoTheTrash, PutsTheFileInTheFreedesktopTrashAndReportsExactly
 
     std::vector<std::vector<std::string>> invalidated;
     const DownloadInventory::MoveEnvironment environment{
-        home, std::make_shared<GioTrash>(), [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }, {}};
+        home, std::make_shared<GioTrash>(), [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }};
     EXPECT_EQ(DownloadInventory::moveToTrash(listed[0], environment), std::nullopt);
 
     EXPECT_FALSE(tavrik::test::pathExists(file));
@@ -385,7 +384,7 @@ TEST(DownloadMoveIntoTheTrash, ADiskWithoutATrashMarksTheDownloadsAndMovesNothin
             DownloadInventory::collect(nowTimestamp() + 1h, home, trash.get());
         if (listed.size() != 1 || !listed[0].noTrash) return 11;
         const std::optional<DownloadInventory::MoveError> error =
-            DownloadInventory::moveToTrash(listed[0], {home, trash, {}, {}});
+            DownloadInventory::moveToTrash(listed[0], {home, trash, {}});
         if (!error || error->message != Trash::kNoTrashReason) return 12;
         return tavrik::test::pathExists(file) ? 0 : 13;
     });
@@ -408,7 +407,7 @@ TEST(DownloadMoveIntoTheTrash, AFullHomeDiskLeavesTheDownloadInPlace) {
         if (!tavrik::test::fillFileSystem(base.path())) return 12;
         std::vector<std::vector<std::string>> invalidated;
         const std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(
-            listed[0], {home, trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }, {}});
+            listed[0], {home, trash, [&](const std::vector<std::string>& paths) { invalidated.push_back(paths); }});
         if (!error || error->message != GioTrash::kUnrecordedMove) return 13;
         if (invalidated != std::vector<std::vector<std::string>>{{file}}) return 15;
         return tavrik::test::pathExists(file) ? 0 : 14;
@@ -450,7 +449,7 @@ TEST(DownloadMoveIntoTheTrash, AFileBoundIntoDownloadsIsAMountPointInTheListAndT
         for (const TrackedDownload& download : listed) {
             if (download.path == plain) continue;
             const std::optional<DownloadInventory::MoveError> error =
-                DownloadInventory::moveToTrash(download, {home, trash, {}, {}});
+                DownloadInventory::moveToTrash(download, {home, trash, {}});
             if (error != DownloadInventory::MoveError{0, std::string(Trash::kMountPointReason)}) return 13;
             if (!tavrik::test::pathExists(download.path)) return 14;
         }

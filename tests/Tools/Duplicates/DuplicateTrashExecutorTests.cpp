@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/CheckedMove.h"
 #include "Platform/GioTrash.h"
 #include "Platform/Paths.h"
 #include "Platform/TrashFolders.h"
