@@ -7,10 +7,13 @@
 #include "Map/Treemap/TreemapRenderer.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace tavrik::test;
 
@@ -65,6 +68,35 @@ Changes changes(const QImage& a, const QImage& b, const QRectF& spared) {
     return found;
 }
 
+// The scene drawn as a window draws a view: into a picture of the window at `ratio` (the
+// window's own pixels, or a pixmap as a grab of it draws on), the view's top-left corner `origin`
+// points into it (at 1.5 an odd point falls between device pixels), cropped back to the view's
+// own pixels.
+enum class Target { picture, pixmap };
+QImage renderIn(TreemapRenderer& renderer, const TreemapScene& scene, double ratio, const QPoint& origin,
+                Target target) {
+    const QSize pixels = (QSizeF(scene.size + QSize(origin.x(), origin.y()) + QSize(1, 1)) * ratio).toSize();
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    QPixmap pixmap(pixels);
+    QPaintDevice* device = &picture;
+    if (target == Target::picture) {
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+    } else {
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        device = &pixmap;
+    }
+    {
+        QPainter painter(device);
+        painter.translate(origin);
+        renderer.paint(painter, scene);
+    }
+    const QImage window = target == Target::picture ? picture : pixmap.toImage();
+    const QPoint from = (QPointF(origin) * ratio).toPoint();
+    return window.copy(QRect(from, (QSizeF(scene.size) * ratio).toSize()));
+}
+
 int alphaAt(const QImage& image, const QPointF& point) {
     const QPointF pixel = point * image.devicePixelRatio();
     return qAlpha(image.pixel(static_cast<int>(pixel.x()), static_cast<int>(pixel.y())));
@@ -105,19 +137,38 @@ TEST(TreemapRenderer, ALiveTileRedrawsOnlyWhereItReachesAndLeavesNoTrace) {
     } poses[] = {{"hovered", {true, 1, 0, 0, {0.3, 0.3}}, false},
                  {"tilted", {true, 1, 4, -3, {0.2, 0.2}}, false},
                  {"pressed", {false, 0, 0, 0, {0.5, 0.5}}, true}};
-    for (const double ratio : {1.0, 2.0}) {
+    // Where the view stands in what it is drawn on: where the window's pixels begin, or one point
+    // in (at 1.5 the view's pixels then stand half a device pixel off the window's); on the
+    // window's own pixels, or on a pixmap as a grab of it draws.
+    struct Placing {
+        double ratio;
+        QPoint origin;
+        Target target;
+    };
+    std::vector<Placing> placings;
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (const QPoint& origin : {QPoint(0, 0), QPoint(1, 1)}) {
+            for (const Target target : {Target::picture, Target::pixmap})
+                placings.push_back({ratio, origin, target});
+        }
+    }
+    for (const Placing& at : placings) {
         // A nested tile, a top-level folder with nested tiles over it, a top-level file.
         for (const char* const id : {"/r/a/x", "/r/a", "/r/b"}) {
             for (const auto& pose : poses) {
-                SCOPED_TRACE(testing::Message() << id << " " << pose.name << " at " << ratio << "x");
+                SCOPED_TRACE(testing::Message() << id << " " << pose.name << " at " << at.ratio << "x, at "
+                                                << at.origin.x() << "," << at.origin.y()
+                                                << (at.target == Target::pixmap ? " on a pixmap" : ""));
                 SceneFixture f(mixedFolder());
+                f.scene.backdrop = QColor(32, 26, 46);
                 TreemapRenderer renderer;
-                const QImage atRest = renderer.render(f.scene, ratio);
+                const auto render = [&] { return renderIn(renderer, f.scene, at.ratio, at.origin, at.target); };
+                const QImage atRest = render();
                 TreemapSceneTile& tile = f.tile(id);
                 tile.state = pose.state;
                 tile.live = true;
                 if (pose.pressed) f.scene.press = TreemapScenePress{id, false, 1};
-                const QImage live = renderer.render(f.scene, ratio);
+                const QImage live = render();
                 // Its lifted shadow and its lean reach some 16 points past it.
                 const Changes changed = changes(atRest, live, tile.drawn.adjusted(-20, -20, 20, 20));
                 EXPECT_EQ(changed.outside, 0);
@@ -126,7 +177,7 @@ TEST(TreemapRenderer, ALiveTileRedrawsOnlyWhereItReachesAndLeavesNoTrace) {
                 tile.state.reset();
                 tile.live = false;
                 f.scene.press.reset();
-                EXPECT_EQ(renderer.render(f.scene, ratio), atRest);
+                EXPECT_EQ(render(), atRest);
             }
         }
     }

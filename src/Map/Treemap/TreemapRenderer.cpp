@@ -360,11 +360,26 @@ void TreemapRenderer::paintResting(QPainter& painter) {
     // copies and fills run there inline and side by side, where on this thread every few hundred
     // rows of them would be handed to the pool and waited for, and no picture of the frame is
     // kept or copied. A device that is no picture of ours to write into takes it all from here.
-    const QTransform onDevice = painter.deviceTransform();
+    // The kept pictures are copied pixel for pixel, in parts around and within the live tiles'
+    // places: a view whose corner falls between device pixels (an odd point at 1.5) is drawn from
+    // the next whole device pixel, half a pixel on, so that the copies land on whole pixels. Half
+    // a pixel off, every copied part's edges would come out half covered, and where two parts
+    // meet (along each live tile's top and bottom, across the whole view) the backdrop would show
+    // through as a line. Filled without antialiasing, the backdrop covers the same device pixels
+    // either way.
+    const QTransform exact = painter.deviceTransform();
+    const auto wholePixel = [](double at) { return std::ceil(at - 1e-6); };
+    const QTransform onDevice =
+        exact * QTransform::fromTranslate(wholePixel(exact.dx()) - exact.dx(), wholePixel(exact.dy()) - exact.dy());
     QImage* image = PoolPainting::writablePixels(painter);
     if (!image) {
         ensureRestingPictures(ratio);
+        painter.save();
+        painter.setWorldTransform(painter.worldTransform() *
+                                  QTransform::fromTranslate((onDevice.dx() - exact.dx()) / ratio,
+                                                            (onDevice.dy() - exact.dy()) / ratio));
         paintBand(painter, area(), resting_, nested_);
+        painter.restore();
     } else {
         // The live top-level tiles' kept shadows, drawn here before the bands start if they are
         // not kept yet (their copies into a pixel of nothing cost next to nothing): a band's
