@@ -57,8 +57,11 @@ ReadState readOnce(const std::string& path, uint64_t maximumBytes, std::string& 
 
 ReadState read(const std::string& path, uint64_t maximumBytes, std::string& bytes) {
     // A writer that replaces the file by renaming a new one over it can do so between the lstat
-    // and the open; the new file is then examined from the start like the first one was.
-    constexpr int kAttempts = 3;
+    // and the open; the new file is then examined from the start like the first one was. A reader
+    // that the scheduler holds up between the two calls can miss several replacements in a row on
+    // a busy machine, so it tries well beyond the odd miss; each try after the first means the
+    // writer has finished another file, so the loop ends as soon as the writer pauses.
+    constexpr int kAttempts = 32;
     ReadState state = ReadState::refused;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         bool replaced = false;
