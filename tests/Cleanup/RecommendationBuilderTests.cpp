@@ -5,6 +5,7 @@
 
 #include "Cleanup/RecommendationBuilder.h"
 #include "Cleanup/ShellRun.h"
+#include "Scanning/DiskScanner.h"
 #include "Support/TempDir.h"
 #include "Support/Variables.h"
 
@@ -496,4 +497,51 @@ TEST(RecommendationBuilder, CacheLocationsLiveInTheCacheFolderAndCountOnce) {
               expectedCacheBlock("uv", "uv cache dir", cache + "/uv", "uv cache prune", "uv cache"));
     EXPECT_EQ(moved[2].paths, std::vector<std::string>{cache});
     EXPECT_EQ(moved[3].paths, std::vector<std::string>{cache + "/huggingface"});
+}
+
+TEST(RecommendationBuilder, ScannedHomeOffersItsNpmCacheOnlyOnceItPassesTheListingSize) {
+    // A scanned home whose map is green in places: the npm cache, pip's cache and thumbnails lie
+    // under ".npm" and ".cache", so the map counts them as safe to clear. Of those only the npm
+    // cache is a cache the cleanup knows how to clear, and it is offered only once it is worth
+    // listing; the cache folder as a whole is a review item under the same rule.
+    struct Case {
+        size_t npmBlob;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {8'000'000, {"modules"}},
+        {12'000'000, {"npm", "modules"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.npmBlob);
+        TempDir dir;
+        const std::string home = dir.mkdirs("home");
+        for (const std::string project : {"alpha", "beta"}) {
+            dir.writeFile("home/Projects/" + project + "/node_modules/left-pad/index.js", 300'000);
+            dir.writeFile("home/Projects/" + project + "/src/main.c", "int main;");
+        }
+        dir.writeFile("home/.npm/_cacache/content/blob", c.npmBlob);
+        dir.writeFile("home/.cache/pip/http/wheel", 6'000'000);
+        dir.writeFile("home/.cache/thumbnails/large/t.png", 1'000'000);
+        dir.writeFile("home/Downloads/installer.iso", 2'000'000);
+
+        ScanCancellation never;
+        DiskScanner::ScanServices services;
+        services.home = home;
+        auto outcome = DiskScanner::scan(home, never, {}, {}, services);
+        ASSERT_TRUE(outcome);
+        const ScanSnapshot& snapshot = outcome->snapshot;
+        const std::map<DiskCategory, int64_t> totals = snapshot.root->categoryTotals();
+        ASSERT_TRUE(totals.contains(DiskCategory::safe));
+        EXPECT_GE(totals.at(DiskCategory::safe), static_cast<int64_t>(c.npmBlob) + 7'000'000);
+
+        const std::vector<Recommendation> list = RecommendationBuilder::build(home, snapshot, home);
+        EXPECT_EQ(idsOf(list), c.ids);
+        // Offered, the item takes the bytes the scan measured for the cache folder.
+        if (const Recommendation* npm = find(list, "npm")) {
+            EXPECT_EQ(npm->paths, std::vector<std::string>{home + "/.npm/_cacache"});
+            EXPECT_EQ(npm->bytes, snapshot.discoveredDirectories.at(home + "/.npm/_cacache"));
+            EXPECT_GE(npm->bytes, static_cast<int64_t>(c.npmBlob));
+        }
+    }
 }
