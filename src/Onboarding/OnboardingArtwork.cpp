@@ -70,9 +70,9 @@ QRectF filling(const QSizeF& picture, const QRectF& frame) {
     return {frame.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-void paintBackdrop(QPainter& painter, const OnboardingPicture& backdrop, const QRectF& frame) {
+void paintBackdrop(QPainter& painter, const OnboardingPicture& backdrop, const QRectF& box, const QRectF& frame) {
     if (backdrop) {
-        backdrop->render(&painter, filling(backdrop->viewBoxF().size(), frame));
+        backdrop->render(&painter, box);
         return;
     }
     QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
@@ -209,9 +209,9 @@ QImage OnboardingArtworkPanel::render(OnboardingPage page, const QSize& size, do
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    paintBackdrop(painter, cache_.picture(QString::fromUtf8(artwork.backdrop)), frame);
-    paintScrim(painter, frame);
     const Parts parts = partsAt(page, size);
+    paintBackdrop(painter, cache_.picture(QString::fromUtf8(artwork.backdrop)), parts.backdrop, frame);
+    paintScrim(painter, frame);
     paintMascot(painter, cache_.picture(QString::fromUtf8(artwork.mascot)), parts.mascot, ratio,
                 environment_.mascotArtwork());
     paintTexts(painter, artwork, parts);
@@ -229,6 +229,9 @@ QImage OnboardingArtworkPanel::render(OnboardingPage page, const QSize& size, do
 OnboardingArtworkPanel::Parts OnboardingArtworkPanel::partsAt(OnboardingPage page, const QSizeF& size) {
     const OnboardingRules::Artwork artwork = OnboardingRules::artwork(page);
     Parts parts;
+    const OnboardingPicture backdrop = cache_.picture(QString::fromUtf8(artwork.backdrop));
+    parts.backdrop = backdrop ? filling(backdrop->viewBoxF().size(), QRectF(QPointF(0, 0), size))
+                              : QRectF(QPointF(0, 0), size);
     const double width = std::max(1.0, size.width() - 2 * kInset);
     const double brandHeight = std::max(kBrandSymbol, QFontMetricsF(brandFont()).height());
     const double brandWidth = kBrandSymbol + 8 + QFontMetricsF(brandFont()).horizontalAdvance(QStringLiteral("TAVRIK"));

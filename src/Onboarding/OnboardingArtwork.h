@@ -72,9 +72,11 @@ public:
     // The panel of `page` at `size`, as drawn (for tests and the gallery).
     QImage render(OnboardingPage page, const QSize& size, double devicePixelRatio);
 
-    // Where the panel of `page` draws its parts at `size`: the brand row at the top, the tagline
-    // over the closing line at the bottom, and the mascot between them, clear of both.
+    // Where the panel of `page` draws its parts at `size`: the backdrop covering the panel (its
+    // overflow cut), the brand row at the top, the tagline over the closing line at the bottom, and
+    // the mascot between them, clear of both.
     struct Parts {
+        QRectF backdrop;
         QRectF brand;
         QRectF mascot;
         QRectF tagline;

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "Support/AccessibilityAudit.h"
@@ -496,6 +497,45 @@ TEST(OnboardingArtworkPanel, EveryPageDrawsWithAndWithoutItsPictures) {
         EXPECT_EQ(shipped.accessibleName(), QString::fromUtf8(OnboardingRules::artwork(page).accessibleDescription));
     }
     EXPECT_EQ(shipped.accessibleName(), QStringLiteral("Tavrik holds a review card and a green checkmark."));
+}
+
+// The backdrop covers the panel and is cut where the panel's proportions differ from its own, so a
+// sparkle lands elsewhere at each size: at every size the guide gives its panel (a 1366 by 768
+// laptop at 150 % up to the largest card) none lies under the brand row, the tagline or the closing line.
+TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize) {
+    OnboardingArtworkPanel panel(ViewEnvironment{});
+    for (P page : OnboardingRules::kPages) {
+        SCOPED_TRACE(OnboardingRules::title(page));
+        const OnboardingPicture backdrop =
+            OnboardingArtworkCache::shared().picture(QString::fromUtf8(OnboardingRules::artwork(page).backdrop));
+        ASSERT_NE(backdrop, nullptr);
+        const QRectF viewBox = backdrop->viewBoxF();
+        std::vector<QRectF> sparkles;  // in the picture's own units
+        for (int n = 1; backdrop->elementExists(QStringLiteral("sparkle%1").arg(n)); ++n) {
+            const QString id = QStringLiteral("sparkle%1").arg(n);
+            sparkles.push_back(backdrop->transformForElement(id).mapRect(backdrop->boundsOnElement(id)));
+        }
+        ASSERT_FALSE(sparkles.empty()) << "the backdrop names its sparkles";
+        std::map<std::string, std::string> faults;  // a fault, once, with the first size it shows at
+        for (int width = 330; width <= 430; width += 4) {
+            for (int height = 380; height <= 636; height += 8) {
+                const OnboardingArtworkPanel::Parts parts = panel.partsAt(page, QSizeF(width, height));
+                const double scale = parts.backdrop.width() / viewBox.width();
+                for (std::size_t n = 0; n < sparkles.size(); ++n) {
+                    const QRectF drawn(parts.backdrop.topLeft() + (sparkles[n].topLeft() - viewBox.topLeft()) * scale,
+                                       sparkles[n].size() * scale);
+                    for (const auto& [name, text] : {std::pair{"brand row", parts.brand},
+                                                     std::pair{"tagline", parts.tagline},
+                                                     std::pair{"closing line", parts.closing}}) {
+                        if (drawn.intersects(text))
+                            faults.emplace("sparkle" + std::to_string(n + 1) + " under the " + name,
+                                           std::to_string(width) + "x" + std::to_string(height));
+                    }
+                }
+            }
+        }
+        for (const auto& [fault, size] : faults) ADD_FAILURE() << fault << ", first at " << size;
+    }
 }
 
 TEST(OnboardingView, AccessCardAndFooterFollowTheProbeOfTheHome) {
