@@ -63,6 +63,40 @@ TavrikApp::Environment launchedOn(const std::string& folder, SettingsStore& sett
     return environment;
 }
 
+// The child's settings, data and caches go to `home`.
+void liveIn(TempDir& home) {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
+    ::setenv("HOME", home.path().c_str(), 1);
+}
+
+// A listener on the accessibility bus, and the application started on a folder once it listens.
+struct ListenedApp {
+    BusListener listener{BusListener::busAddress()};
+    MemorySettingsStore settings;
+    std::optional<TavrikApp> app;
+    MainWindowView* view = nullptr;
+
+    // Starts the application on `folder`, waits for its window to be active and its first scan to end.
+    void start(const std::string& folder) {
+        ASSERT_TRUE(listener.isConnected()) << "no accessibility bus answers";
+        ASSERT_TRUE(listener.listen()) << "the registry took no listener";
+        app.emplace(launchedOn(folder, settings));
+        app->show();
+        app->mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+        view = qobject_cast<MainWindowView*>(app->mainWindow().centralWidget());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitFor([&] { return caughtUp(); }));
+    }
+    // No scan starting or running, and the window shows its outcome.
+    bool caughtUp() {
+        DiskMapModel& model = app->model();
+        return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning &&
+               !view->isWaitingForMapFrame() && !view->isRefreshPending();
+    }
+};
+
 }  // namespace
 
 TEST(MainWindowOnTheAccessibilityBus, ARescanFromAMapItemIsHeardStartingAndEndingWithItsOutcome) {
@@ -78,9 +112,7 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
     ASSERT_TRUE(qEnvironmentVariableIsSet(kChildVariable)) << "runs in the child process of the test above only";
     TempDir home;
     TempDir fixture;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
-    ::setenv("HOME", home.path().c_str(), 1);
+    liveIn(home);
     // A home with recommendations: a project's dependencies and build cache, photos, notes.
     for (const char* project : {"web", "shop", "blog"}) {
         fixture.writeFile(std::string(project) + "/package.json", 100);
@@ -92,25 +124,12 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         for (int i = 0; i < 4; ++i) fixture.writeFile("photos/" + std::to_string(year) + "/" + std::to_string(i) + ".raw", 400'000);
     fixture.writeFile("notes.txt", 50'000);
 
-    const QString address = BusListener::busAddress();
-    ASSERT_FALSE(address.isEmpty()) << "no accessibility bus answers";
-    BusListener listener(address);
-    ASSERT_TRUE(listener.isConnected());
-    ASSERT_TRUE(listener.listen()) << "the registry took no listener";
-
-    MemorySettingsStore settings;
-    TavrikApp app(launchedOn(fixture.path(), settings));
-    app.show();
-    app.mainWindow().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
-    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
-    ASSERT_NE(view, nullptr);
-    DiskMapModel& model = app.model();
-    const auto caughtUp = [&] {
-        return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning &&
-               !view->isWaitingForMapFrame() && !view->isRefreshPending();
-    };
-    ASSERT_TRUE(waitFor(caughtUp));
+    ListenedApp listened;
+    ASSERT_NO_FATAL_FAILURE(listened.start(fixture.path()));
+    BusListener& listener = listened.listener;
+    MainWindowView* view = listened.view;
+    DiskMapModel& model = listened.app->model();
+    const auto caughtUp = [&] { return listened.caughtUp(); };
     ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().review.empty() || !view->sidebar()->inputs().safe.empty(); }))
         << "the home has recommendations";
     const auto drained = [&] { return listener.drained(view); };
@@ -198,9 +217,7 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActiv
     ASSERT_TRUE(qEnvironmentVariableIsSet(kChildVariable)) << "runs in the child process of the test above only";
     TempDir home;
     TempDir fixture;
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-        ::setenv(variable, home.mkdirs(std::string(variable)).c_str(), 1);
-    ::setenv("HOME", home.path().c_str(), 1);
+    liveIn(home);
     fixture.writeFile("web/node_modules/lib/index.js", 200'000);
     fixture.writeFile("notes.txt", 50'000);
     // Who activates a window that shows is the window manager's choice: the test runs under one.
@@ -217,24 +234,11 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActiv
     });
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(started); })) << "the window manager never started";
 
-    const QString address = BusListener::busAddress();
-    ASSERT_FALSE(address.isEmpty()) << "no accessibility bus answers";
-    BusListener listener(address);
-    ASSERT_TRUE(listener.isConnected());
-    ASSERT_TRUE(listener.listen()) << "the registry took no listener";
-
-    MemorySettingsStore settings;
-    TavrikApp app(launchedOn(fixture.path(), settings));
-    app.show();
-    app.mainWindow().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
-    auto* view = qobject_cast<MainWindowView*>(app.mainWindow().centralWidget());
-    ASSERT_NE(view, nullptr);
-    DiskMapModel& model = app.model();
-    ASSERT_TRUE(waitFor([&] {
-        return !model.isStartingScan() && model.map().snapshot && !model.scanActivity().isScanning &&
-               !view->isWaitingForMapFrame() && !view->isRefreshPending();
-    }));
+    ListenedApp listened;
+    ASSERT_NO_FATAL_FAILURE(listened.start(fixture.path()));
+    BusListener& listener = listened.listener;
+    MainWindowView* view = listened.view;
+    TavrikApp& app = *listened.app;
     SheetHost& sheets = app.mainWindow().sheets();
     const QString windowTitle = app.mainWindow().windowTitle();
     // The windows the keyboard went to since `from`, by their titles, starting from the main

@@ -120,7 +120,9 @@ private slots:
                                message.service(), message.path(), message.arguments().value(1).toInt()});
     }
 
-private:
+public:
+    // The answer to `message` on `bus`, or an empty message after 6 s. The event loop runs
+    // meanwhile: the bridge asked answers from this thread.
     static QDBusMessage answer(QDBusConnection& bus, const QDBusMessage& message) {
         QDBusPendingCallWatcher pending(bus.asyncCall(message, 5'000));
         if (!pending.isFinished()) {
@@ -131,6 +133,8 @@ private:
         }
         return pending.isFinished() ? pending.reply() : QDBusMessage();
     }
+
+private:
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);

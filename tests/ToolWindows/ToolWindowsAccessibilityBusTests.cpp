@@ -38,6 +38,7 @@
 
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Support/AccessibilityAudit.h"
+#include "Support/AccessibilityBusListener.h"
 #include "Support/DesktopChild.h"
 #include "Support/HeldJobs.h"
 #include "ToolWindows/AIStorage/AIStorageView.h"
@@ -162,15 +163,7 @@ private:
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
-        QDBusPendingCallWatcher pending(bus_.asyncCall(message, 5'000));
-        // The event loop runs until the answer is in (the bridge answers from this thread).
-        if (!pending.isFinished()) {
-            QEventLoop loop;
-            QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(6'000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return pending.isFinished() ? pending.reply() : QDBusMessage();
+        return tavrik::test::AccessibilityBusListener::answer(bus_, message);
     }
 
     QDBusConnection bus_;
