@@ -37,6 +37,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/ScreenReader.h"
+#include "ViewKit/ViewFonts.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/FocusRing.h"
@@ -503,6 +504,7 @@ TEST(OnboardingArtworkPanel, EveryPageDrawsWithAndWithoutItsPictures) {
 // sparkle lands elsewhere at each size: at every size the guide gives its panel (a 1366 by 768
 // laptop at 150 % up to the largest card) none lies under the brand row, the tagline or the closing line.
 TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize) {
+    ViewFonts::registerBundled();  // the texts in the application's own fonts
     OnboardingArtworkPanel panel(ViewEnvironment{});
     for (P page : OnboardingRules::kPages) {
         SCOPED_TRACE(OnboardingRules::title(page));
