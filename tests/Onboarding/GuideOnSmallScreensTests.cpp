@@ -24,6 +24,7 @@
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewEnvironment.h"
+#include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
 using tavrik::test::OnboardingHarness;
@@ -148,6 +149,7 @@ TEST(GuideOnSmallScreens, EveryPageFitsOrScrollsInTheWindowAndTheSheet) {
 }
 
 TEST(GuideOnSmallScreens, DISABLED_OnTheseScreens) {
+    ViewFonts::registerBundled();  // the guide's texts in the application's own fonts
     for (const tavrik::test::TestScreen& screen : kSmallScreens) {
         for (const Presentation presentation : {Presentation::firstRun, Presentation::welcomeGuide}) {
             SCOPED_TRACE(std::string(screen.name) +
