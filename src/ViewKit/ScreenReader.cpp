@@ -213,7 +213,12 @@ public:
         for (const auto& [id, held] : changed) {
             QAccessibleInterface* object = QAccessible::accessibleInterface(id);
             if (!object || !object->isValid()) continue;
-            tellObject(object, held, told_.find(id));
+            const auto before = told_.find(id);
+            // A widget made meanwhile (every widget there was is noted) is read as it stands when
+            // a screen reader gets to it: its names, texts and states, told for each part of a
+            // list made anew, would flood it. A painted item, never noted, is told as before.
+            if (before == told_.end() && qobject_cast<QWidget*>(object->object())) continue;
+            tellObject(object, held, before);
         }
         if (std::exchange(focusMoved_, false) && standing(window())) {
             QAccessibleInterface* focused = focusedObject(window());

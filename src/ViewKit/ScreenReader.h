@@ -78,7 +78,8 @@ private:
 // and hidden, the focus passing through what is left as a page goes, names that change and
 // change back) floods it: it drops what it was about to say. Held, the window's changes are told
 // as they stand when the rebuild ends: a name, a description, a text, a state or a part shown or
-// hidden only where it differs from before, the focus only where it went elsewhere (the object
+// hidden only where it differs from before, nothing of a widget made meanwhile (a screen reader
+// reads it as it stands when it gets to it), the focus only where it went elsewhere (the object
 // it rests on, never those it passed through). What a window only asks to hear (its
 // announcements) is not held, nor what the parts of other windows, the window's sheets among
 // them, report. What the user does in the window while it lasts (a key, a click) is told as it

@@ -3,8 +3,9 @@
 // reads them, having asked the registry for them as Orca does. A screen reader takes a flood of
 // events as a sign to drop what it does not need, the notification of a finished scan among them,
 // and reads what is focused over what was announced before. So with the keyboard on a map item (an
-// orbit slice, a treemap tile) a rescan of a home with recommendations sends tens of events, not
-// hundreds, says that it starts, and ends with its outcome after every focus move.
+// orbit slice, a treemap tile) a rescan of a home with recommendations and large files sends a few
+// tens of events, fewer than a screen reader takes for a flood, says that it starts, and ends with
+// its outcome after every focus move.
 //
 // Qt offers its bridge on a desktop platform alone: the test runs itself again in a child process
 // on xcb under Xvfb, with a session bus and an accessibility bus of its own.
@@ -19,6 +20,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -123,6 +127,16 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
     for (int year = 2018; year < 2025; ++year)
         for (int i = 0; i < 4; ++i) fixture.writeFile("photos/" + std::to_string(year) + "/" + std::to_string(i) + ".raw", 400'000);
     fixture.writeFile("notes.txt", 50'000);
+    // Films large enough for the sidebar's list of the largest files, their blocks allocated
+    // without writing them: the list is made anew for each scan.
+    const std::string films = fixture.mkdirs("films");
+    for (int i = 0; i < 6; ++i) {
+        const std::string film = films + "/clip" + std::to_string(i) + ".mkv";
+        const int fd = ::open(film.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        (void)::posix_fallocate(fd, 0, 100'000'000 + i * 1'000'000);
+        ::close(fd);
+    }
 
     ListenedApp listened;
     ASSERT_NO_FATAL_FAILURE(listened.start(fixture.path()));
@@ -197,7 +211,10 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
             itemReports += static_cast<size_t>(count);
         }
         std::cout << layout.name << ": " << listener.events.size() << " events on the bus, " << itemReports << " of them items of a list told as added\n";
-        EXPECT_LT(listener.events.size() - itemReports, 80u) << layout.name << ": tens of events, not hundreds";
+        // Orca takes in what comes while it waits on the busy application and then, with more
+        // than 50 events waiting, drops every name, text and announcement not of the focus, the
+        // scan's start and outcome among them.
+        EXPECT_LT(listener.events.size() - itemReports, 50u) << layout.name << ": fewer than a screen reader's flood";
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ViewKit/ScreenReader.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,6 +20,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 using tavrik::test::HeardEvents;
 
@@ -177,7 +180,20 @@ TEST(ScreenReader, TheUsersInputDuringARebuildIsHeardAtOnce) {
         "DISABLED_ScreenReaderOnTheAccessibilityBus.TheUsersInputDuringARebuildIsHeardAtOnce", kChildVariable, 120'000);
 }
 
-// Run by the test above only, in its child process.
+// A window that makes a part of itself anew while it rebuilds (the sidebar's list, made again for
+// each scan, its rows named and checked as they fill) tells nothing of the new parts: a screen
+// reader reads them as they stand when it gets to them, and a list's worth of their names, texts
+// and states, told at the end, would flood it. A part that was there before is still told where
+// it ends other than it began.
+TEST(ScreenReader, PartsMadeWhileAWindowRebuildsAreReadAsTheyStand) {
+    tavrik::test::DesktopChild desktop;
+    ASSERT_TRUE(desktop.ready());
+    desktop.expectPassesOnAccessibilityBus(
+        "DISABLED_ScreenReaderOnTheAccessibilityBus.PartsMadeWhileAWindowRebuildsAreReadAsTheyStand", kChildVariable,
+        120'000);
+}
+
+// Run by the tests above only, in their child process.
 class DISABLED_ScreenReaderOnTheAccessibilityBus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -249,4 +265,49 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, TheUsersInputDuringARebuildIs
     heard.clear();
     w.scan->setText(QStringLiteral("Stop"));
     EXPECT_EQ(count(heard, QAccessible::NameChanged), 0);
+}
+
+TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, PartsMadeWhileAWindowRebuildsAreReadAsTheyStand) {
+    Window w;
+    w.row(0, 3)->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> made;
+    HeardEvents heard;
+    {
+        const ScreenReader::Rebuild rebuild(&w.window);
+        auto* list = new QWidget;
+        auto* rows = new QVBoxLayout(list);
+        w.window.layout()->addWidget(list);
+        list->show();
+        made.push_back(list);
+        for (int i = 0; i < 20; ++i) {
+            auto* title = new QLabel;
+            auto* size = new QLabel;
+            auto* pick = new QCheckBox;
+            for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(size), static_cast<QWidget*>(pick)}) {
+                rows->addWidget(part);
+                made.push_back(part);
+            }
+            QCoreApplication::processEvents();  // the row shows before it is filled
+            title->setText(QStringLiteral("clip%1.mkv").arg(i));
+            size->setText(QStringLiteral("0.1 GB"));
+            pick->setText(QStringLiteral("Select clip%1.mkv").arg(i));
+            pick->setAccessibleDescription(QStringLiteral("Moves it to the Trash"));
+            pick->setChecked(true);
+        }
+        w.total->setText(QStringLiteral("2.1 GB mapped"));
+        QCoreApplication::processEvents();
+    }
+    std::set<QAccessible::Id> madeIDs;
+    for (QWidget* part : made) madeIDs.insert(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(part)));
+    QStringList toldOfMade;
+    for (const HeardEvents::Event& event : heard.events)
+        if (event.type != QAccessible::Focus && madeIDs.count(event.object))
+            toldOfMade << QStringLiteral("%1 %2").arg(static_cast<int>(event.type)).arg(event.name);
+    EXPECT_TRUE(toldOfMade.empty()) << toldOfMade.size() << " events told of the new parts, as "
+                                    << toldOfMade.mid(0, 5).join(QStringLiteral(" | ")).toStdString();
+    QStringList renamed;
+    for (const HeardEvents::Event& event : heard.events)
+        if (event.type == QAccessible::NameChanged) renamed << event.name;
+    EXPECT_EQ(renamed.join(QStringLiteral(" | ")).toStdString(), "2.1 GB mapped") << "what was there before is told";
+    EXPECT_TRUE(heard.focused().isEmpty()) << "the keyboard stayed where it was";
 }
