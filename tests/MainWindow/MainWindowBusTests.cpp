@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -134,8 +135,9 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         const std::string film = films + "/clip" + std::to_string(i) + ".mkv";
         const int fd = ::open(film.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
-        (void)::posix_fallocate(fd, 0, 100'000'000 + i * 1'000'000);
+        const int allocated = ::posix_fallocate(fd, 0, 100'000'000 + i * 1'000'000);
         ::close(fd);
+        ASSERT_EQ(allocated, 0) << "the films need about 600 MB of room: " << std::strerror(allocated);
     }
 
     ListenedApp listened;
@@ -146,6 +148,7 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
     const auto caughtUp = [&] { return listened.caughtUp(); };
     ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().review.empty() || !view->sidebar()->inputs().safe.empty(); }))
         << "the home has recommendations";
+    ASSERT_GE(model.map().snapshot->largestFiles.size(), 6u) << "the scan lists the films among the largest files";
     const auto drained = [&] { return listener.drained(view); };
     // The bridge sends what the registry asked for once it heard of the listener.
     ASSERT_TRUE(waitFor([&] {
