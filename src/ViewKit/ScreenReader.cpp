@@ -252,6 +252,34 @@ public:
     // rebuild ends.
     std::vector<std::pair<QWidget*, QString>> renamesStanding() const;
 
+    // A spoken state of `source` (`key` its follower) went from `before` to `state`, said as
+    // `text`. While the rebuild lasts it is held (true): as it ends, the last text is said if the
+    // state differs from the one it had as the rebuild began (a selection that empties as a scan
+    // starts and comes back as it ends is no news). While the user's input is handled, nothing is
+    // held, and what was held of it is dropped.
+    bool holdState(const void* key, QWidget* source, const QString& before, const QString& state, const QString& text) {
+        auto held = std::find_if(states_.begin(), states_.end(), [key](const HeldState& held) { return held.key == key; });
+        if (paused) {
+            if (held != states_.end()) states_.erase(held);
+            return false;
+        }
+        if (held == states_.end()) held = states_.insert(states_.end(), HeldState{key, source, before, {}, {}});
+        held->source = source;
+        held->now = state;
+        held->text = text;
+        return true;
+    }
+    void forgetState(const void* key) {
+        std::erase_if(states_, [key](const HeldState& held) { return held.key == key; });
+    }
+    // The held states that changed over the rebuild, with their texts, to be said as it ends.
+    std::vector<std::pair<QWidget*, QString>> statesChanged() const {
+        std::vector<std::pair<QWidget*, QString>> changed;
+        for (const HeldState& held : states_)
+            if (held.source && held.now != held.began) changed.emplace_back(held.source, held.text);
+        return changed;
+    }
+
 private:
     struct Held {
         std::set<QAccessible::Event> kinds;
@@ -323,6 +351,14 @@ private:
     // The name of each part as the rebuild began.
     std::map<QAccessible::Id, QString> began_;
     std::vector<std::pair<QPointer<QWidget>, QString>> renamedBack_;
+    struct HeldState {
+        const void* key;
+        QPointer<QWidget> source;
+        QString began;
+        QString now;
+        QString text;
+    };
+    std::vector<HeldState> states_;
     std::map<QAccessible::Id, Held> held_;
     QAccessible::Id focus_ = 0;
     bool focusMoved_ = false;
@@ -377,6 +413,12 @@ HeldWindow* holderOf(QAccessibleInterface* object) {
     for (const auto& held : heldWindows())
         if (held->window() == window) return held.get();
     return nullptr;
+}
+
+// The window rebuilding that holds the spoken states of `source`; null for none.
+HeldWindow* stateHolderOf(QWidget* source) {
+    QAccessibleInterface* object = source ? QAccessible::queryAccessibleInterface(source) : nullptr;
+    return object ? holderOf(object) : nullptr;
 }
 
 void holdOrPass(QAccessibleEvent* event) {
@@ -518,15 +560,25 @@ Rebuild::~Rebuild() {
         const QAccessible::UpdateHandler previous = std::exchange(previousHandler(), nullptr);
         QAccessible::installUpdateHandler(current == &holdOrPass ? previous : current);
     }
-    if (tells)
+    if (tells) {
+        for (const auto& [source, text] : ending->statesChanged()) say(source, text);
         for (const auto& [control, name] : ending->renamesStanding()) say(control, name);
+    }
 }
 
 }  // namespace ScreenReader
 
+AnnouncedState::~AnnouncedState() {
+    for (const auto& held : heldWindows()) held->forgetState(this);
+}
+
 void AnnouncedState::follow(QWidget* source, const QString& state, const QString& text) {
     if (state_ == state) return;
-    const bool first = !state_.has_value();
-    state_ = state;
-    if (!first) ScreenReader::say(source, text);
+    const std::optional<QString> before = std::exchange(state_, state);
+    if (!before) return;
+    // A window that rebuilds tells what its states came to as it ends.
+    if (HeldWindow* held = stateHolderOf(source);
+        held && held->holdState(this, source, *before, state, text))
+        return;
+    ScreenReader::say(source, text);
 }

@@ -99,9 +99,15 @@ private:
 }  // namespace ScreenReader
 
 // A state of a view whose changes are spoken: the text of each new state is said; the first
-// state is only noted, as a screen reader reads what a window shows when it opens.
+// state is only noted, as a screen reader reads what a window shows when it opens. While the
+// source's window rebuilds, the text of the state it ends in is said as the rebuild ends, and
+// only if that differs from the state it began in.
 class AnnouncedState {
 public:
+    AnnouncedState() = default;
+    ~AnnouncedState();
+    AnnouncedState(const AnnouncedState&) = delete;
+    AnnouncedState& operator=(const AnnouncedState&) = delete;
     void follow(QWidget* source, const QString& state, const QString& text);
 
 private:

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -151,6 +152,40 @@ TEST(ScreenReader, AButtonThatTakesBackItsNameWhileAWindowRebuildsIsSaidOnlyIfTh
             rename(QStringLiteral("Scan again"));
             EXPECT_EQ(heard.announcements().constLast().toStdString(), "Stop") << c.name << ": not said yet";
             if (!c.keysStay) ScreenReader::moveFocus(w.row(0, 3));
+        }
+        ScreenReader::say(&w.window, QStringLiteral("home mapped"));
+        EXPECT_EQ(heard.announcements().join(QStringLiteral(" | ")).toStdString(),
+                  c.said.join(QStringLiteral(" | ")).toStdString())
+            << c.name;
+    }
+}
+
+// A spoken state (a selection's totals) that changes while its window rebuilds says what it came
+// to as the rebuild ends, once, and nothing where it ends as it began: a selection that empties as
+// a scan starts and comes back as it ends is no news. Outside a rebuild each change is said.
+TEST(ScreenReader, AStateThatChangesWhileAWindowRebuildsSaysWhatItCameTo) {
+    const struct Case {
+        const char* name;
+        bool rebuilds;
+        QStringList states;  // after the first, which is only noted
+        QStringList said;
+    } cases[] = {
+        {"no rebuild", false, {"0 GB", "14 MB"}, {"0 GB", "14 MB", "home mapped"}},
+        {"back where it began", true, {"0 GB", "14 MB"}, {"Scanning home", "home mapped"}},
+        {"somewhere new", true, {"0 GB", "9 MB", "20 MB"}, {"Scanning home", "20 MB", "home mapped"}},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        HeardEvents heard;
+        AnnouncedState totals;
+        totals.follow(w.total, QStringLiteral("14 MB"), QStringLiteral("14 MB"));
+        {
+            std::optional<ScreenReader::Rebuild> rebuild;
+            if (c.rebuilds) {
+                rebuild.emplace(&w.window);
+                ScreenReader::say(&w.window, QStringLiteral("Scanning home"));
+            }
+            for (const QString& state : c.states) totals.follow(w.total, state, state);
         }
         ScreenReader::say(&w.window, QStringLiteral("home mapped"));
         EXPECT_EQ(heard.announcements().join(QStringLiteral(" | ")).toStdString(),
