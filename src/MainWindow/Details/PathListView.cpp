@@ -65,8 +65,10 @@ public:
         if (const double shown = highlight->value(std::to_string(index)); shown > 0)
             painter.fillRect(QRectF(QPointF(), size),
                              Painting::withOpacity(Theme::accentSoft().resolved(), style.highlightOpacity * shown));
-        painter.fillRect(QRectF(0, size.height() - 1, size.width(), 1),
-                         Painting::withOpacity(Theme::border().resolved(), 0.5));
+        // A rule between rows: below the last one lies the rounded foot of the list's panel.
+        if (static_cast<size_t>(index) + 1 < rows.size())
+            painter.fillRect(QRectF(0, size.height() - 1, size.width(), 1),
+                             Painting::withOpacity(Theme::border().resolved(), 0.5));
         SymbolCatalog::paint(painter, QRectF(10, size.height() / 2 - 7, 14, 14), style.symbol,
                              Theme::secondary().resolved());
         painter.setFont(buttonFont());

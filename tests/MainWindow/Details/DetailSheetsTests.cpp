@@ -200,6 +200,45 @@ TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight
     }
 }
 
+// The locations panel's corners are rounded, and the list fills it to its last row: a row's rule
+// drawn under the last row would run straight through the panel's lower corners. Nothing of the
+// list is drawn outside the panel's rounded outline, whether one row shows or a scrolled list's last.
+TEST(RecommendationInspector, TheLocationsPanelKeepsItsRoundedCornersBelowTheLastRow) {
+    ViewTestEnvironment environment;
+    RecordingFileManager fileManager;
+    for (const size_t count : {size_t{1}, size_t{3}, size_t{12}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < count; ++i) paths.push_back("/home/pat/project-" + std::to_string(i) + "/node_modules");
+        PresentedSheet<RecommendationInspector> sheet(item("deps", RecommendationKind::review, paths), Sizes{}, false,
+                                                      [] { return true; }, fileManager, environment.view());
+        RecommendationInspector& inspector = sheet.view();
+        inspector.show();
+        QCoreApplication::processEvents();
+        auto* locations = inspector.findChild<QWidget*>(QStringLiteral("locations"));
+        ASSERT_TRUE(locations);
+        // A scrolled list shows its last row at the foot.
+        PaintedRowList* list = inspector.locationList()->list();
+        list->scrollToOffset(list->maximumScrollOffset(), Animation::none());
+        QCoreApplication::processEvents();
+        // The panel alone, and with the list drawn over it: at the foot's corners, outside the
+        // rounded outline, the list adds nothing.
+        const auto painted = [&](QWidget::RenderFlags flags) {
+            QImage image(locations->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            locations->render(&image, QPoint(), QRegion(), flags);
+            return image;
+        };
+        const QImage panel = painted({});
+        const QImage shown = painted(QWidget::DrawChildren);
+        const int foot = shown.height() - 2;
+        for (const int x : {1, 2, shown.width() - 3, shown.width() - 2}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(shown.pixel(x, foot), panel.pixel(x, foot));
+        }
+    }
+}
+
 TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
     ViewTestEnvironment environment;
     const std::vector<Recommendation> items{item("downloads", RecommendationKind::review, {"/d"}),
