@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <functional>
@@ -70,6 +71,24 @@ struct SceneFixture {
     RollingText size;
     OrbitScene scene;
 };
+
+// The scene drawn as a window draws the ring: into a picture of the window at `ratio`, the ring's
+// top-left corner `origin` points into it (at 1.5 an odd point falls between device pixels),
+// cropped back to the ring's own pixels.
+QImage renderIn(OrbitRenderer& renderer, const OrbitScene& scene, double ratio, const QPoint& origin) {
+    const double side = scene.diameter + 2 * OrbitRenderer::kBleed;
+    const QSize pixels = (QSizeF(side + origin.x() + 1, side + origin.y() + 1) * ratio).toSize();
+    QImage window(pixels, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    window.fill(QColor(32, 26, 46));
+    {
+        QPainter painter(&window);
+        painter.translate(origin);
+        renderer.paint(painter, scene);
+    }
+    const QPoint from = (QPointF(origin) * ratio).toPoint();
+    return window.copy(QRect(from, (QSizeF(side, side) * ratio).toSize()));
+}
 
 }  // namespace
 
@@ -159,6 +178,39 @@ TEST(OrbitRenderer, AfterAHoverOnlyTheLiftedSlicesReachIsDrawnAgain) {
     renderer.render(f.scene, 1);
     EXPECT_TRUE(renderer.changedRegion(f.scene)->isEmpty());
     EXPECT_EQ(renderer.restingPicturesDrawn(), 1u);
+}
+
+// A hovered slice is drawn over the resting picture, which is copied in parts around the slice's
+// place: wherever the ring stands in its window, also half a device pixel off at 1.5, the parts
+// meet without a seam, so nothing beyond the slice's reach changes, along the part's top and
+// bottom or anywhere else.
+TEST(OrbitRenderer, AHoveredSliceChangesNothingBeyondItsReachWhereverTheRingStands) {
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (const QPoint& origin : {QPoint(0, 0), QPoint(1, 1)}) {
+            for (const char* const id : {"/r/a", "/r/b"}) {
+                SCOPED_TRACE(testing::Message() << id << " at " << ratio << "x, at " << origin.x() << "," << origin.y());
+                SceneFixture f;
+                OrbitRenderer renderer;
+                const QImage atRest = renderIn(renderer, f.scene, ratio, origin);
+                OrbitSceneSlice& lifted = f.slice(id);
+                lifted.hover = lifted.hoverTarget = 1;
+                renderer.startHoverParts(f.scene);
+                const QImage hovered = renderIn(renderer, f.scene, ratio, origin);
+                const QRegion reach = OrbitRenderer::sliceReach(f.scene, lifted.drawn)
+                                          .translated(int(OrbitRenderer::kBleed), int(OrbitRenderer::kBleed));
+                int outside = 0;
+                int inside = 0;
+                for (int y = 0; y < atRest.height(); ++y) {
+                    for (int x = 0; x < atRest.width(); ++x) {
+                        if (atRest.pixel(x, y) == hovered.pixel(x, y)) continue;
+                        ++(reach.contains((QPointF(x + 0.5, y + 0.5) / ratio).toPoint()) ? inside : outside);
+                    }
+                }
+                EXPECT_EQ(outside, 0);
+                EXPECT_GT(inside, 0);
+            }
+        }
+    }
 }
 
 TEST(OrbitRenderer, EverythingIsDueWhenMoreThanHoversMoved) {

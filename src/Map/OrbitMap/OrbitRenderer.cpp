@@ -162,8 +162,20 @@ void OrbitRenderer::paint(QPainter& painter, const OrbitScene& scene, const QRec
     const double side = diameter() + 2 * kBleed;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // The kept pictures are copied pixel for pixel, the resting one in parts around a hovered
+    // slice's place: a ring whose corner falls between device pixels (an odd point at 1.5) is
+    // drawn from the next whole device pixel, so that the copies land on whole pixels. Half a
+    // pixel off, every part's edges would come out half covered, and where two parts meet (along
+    // the hovered part's top and bottom, across the whole ring) the backdrop would show through
+    // as a line.
+    const QTransform exact = painter.deviceTransform();
+    const auto toWholePixel = [](double at) { return std::ceil(at - 1e-6) - at; };
+    const double ratio = ratioOf(painter);
+    const QPointF onWholePixel(toWholePixel(exact.dx()) / ratio, toWholePixel(exact.dy()) / ratio);
+    painter.translate(onWholePixel);
     painter.translate(kBleed, kBleed);
-    paintBounds_ = (dirty.isEmpty() ? QRectF(0, 0, side, side) : dirty).translated(-kBleed, -kBleed);
+    paintBounds_ =
+        (dirty.isEmpty() ? QRectF(0, 0, side, side) : dirty).translated(-onWholePixel - QPointF(kBleed, kBleed));
     const bool centre = paintBounds_.intersects(centreReach(scene)) || paintBounds_.intersects(discArea());
     if (centre) {
         // The leaning mascot's picture is drawn on the pool while the slices are.
