@@ -1,6 +1,7 @@
 #include "MainWindow/ExplorerPanelParts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -482,9 +483,35 @@ void CanvasPages::setPage(ExplorerRules::CanvasState state, QWidget* page) {
     if (wasCurrent) setCurrentWidget(page);
 }
 
+namespace {
+
+// The control of `page` the keyboard goes to when the page comes: the one it last had there, or
+// the first that takes it by Tab.
+QWidget* keyStopOf(QWidget* page) {
+    if (QWidget* last = page->focusWidget(); last && last->isVisibleTo(page) && last->isEnabled()) return last;
+    for (QWidget* next = page->nextInFocusChain(); next && next != page; next = next->nextInFocusChain()) {
+        if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() &&
+            next->isVisibleTo(page) && next->isEnabled())
+            return next;
+    }
+    return (page->focusPolicy() & Qt::TabFocus) ? page : nullptr;
+}
+
+}  // namespace
+
 void CanvasPages::show(ExplorerRules::CanvasState state) {
     QWidget* target = page(state);
-    if (target && currentWidget() != target) setCurrentWidget(target);
+    QWidget* leaving = currentWidget();
+    if (!target || leaving == target) return;
+    // The keyboard on the page that goes moves to the page that comes before the old one hides:
+    // left to the toolkit it would fall to the next control below the canvas first, and the
+    // scrolling column would jump to show it. Its reason stays the program's: no ring.
+    QWidget* focused = QApplication::focusWidget();
+    if (leaving && focused && leaving->isAncestorOf(focused)) {
+        target->show();
+        if (QWidget* stop = keyStopOf(target)) stop->setFocus(Qt::OtherFocusReason);
+    }
+    setCurrentWidget(target);
 }
 
 QSize CanvasPages::minimumSizeHint() const {

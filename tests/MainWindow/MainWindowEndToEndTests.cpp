@@ -75,6 +75,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
@@ -2597,5 +2598,37 @@ TEST(MainWindowEndToEnd, EveryPixelOfTheWindowIsPaintedWholeAtFractionalScales) 
             }
             EXPECT_EQ(differing, 0) << "pixels that show what lay under them:" << where.str();
         }
+    }
+}
+
+// The map the window gave the keyboard after the scan hands it on to the map that replaces it
+// when another layout is chosen with the pointer: the keyboard never passes through a control
+// outside the maps (the column would scroll to show it, and the page jump under the pointer).
+TEST_F(KeyboardWindowTest, ChoosingALayoutWithThePointerHandsTheKeysToTheMapThatComes) {
+    launch();
+    QWidget* canvas = view->explorerPanel()->mapKeyboardTarget()->parentWidget();
+    while (canvas && !qobject_cast<QStackedWidget*>(canvas)) canvas = canvas->parentWidget();
+    ASSERT_NE(canvas, nullptr) << "the maps lie in a stack of pages";
+    QStringList passedThrough;
+    QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) {
+        if (now && !canvas->isAncestorOf(now))
+            passedThrough << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->accessibleName();
+    });
+    for (const auto& [mode, name] : {std::pair{0, "Map"}, std::pair{1, "List"}, std::pair{2, "Orbit"}}) {
+        SCOPED_TRACE(name);
+        QWidget* before = view->explorerPanel()->mapKeyboardTarget();
+        ASSERT_NE(before, nullptr);
+        before->setFocus(Qt::OtherFocusReason);
+        passedThrough.clear();
+        QTest::mouseClick(view->modeButton(mode), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+            return map && map != before && map->isVisible();
+        }));
+        QApplication::processEvents();
+        EXPECT_TRUE(passedThrough.isEmpty()) << "the keyboard went to " << passedThrough.join(QStringLiteral(", ")).toStdString();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && canvas->isAncestorOf(focused) && focused->isVisible())
+            << "the keyboard rests on " << (focused ? focused->metaObject()->className() : "nothing");
     }
 }
