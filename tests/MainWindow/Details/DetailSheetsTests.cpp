@@ -174,10 +174,9 @@ TEST(RecommendationInspector, FilterNarrowsListCountAndCopy) {
     EXPECT_EQ(list->buttonLabel(1, 0), QStringLiteral("Copy"));
 }
 
-// With one location, or a few, the inspector does not stretch: the callout keeps the height of
-// its text, the list the height of its rows, and the command box follows the list at the sheet's
-// spacing; many locations fill the list to its maximum and scroll.
-TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight) {
+// Runs `check` on a review item's inspector with one location, a few, and more than its list shows.
+template <typename Check>
+void withLocations(Check check) {
     ViewTestEnvironment environment;
     RecordingFileManager fileManager;
     for (const size_t count : {size_t{1}, size_t{3}, size_t{12}}) {
@@ -189,6 +188,15 @@ TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight
         RecommendationInspector& inspector = sheet.view();
         inspector.show();
         QCoreApplication::processEvents();
+        check(inspector, count);
+    }
+}
+
+// With one location, or a few, the inspector does not stretch: the callout keeps the height of
+// its text, the list the height of its rows, and the command box follows the list at the sheet's
+// spacing; many locations fill the list to its maximum and scroll.
+TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight) {
+    withLocations([](RecommendationInspector& inspector, size_t count) {
         const auto* callout = inspector.findChild<QWidget*>(QStringLiteral("callout"));
         const auto* locations = inspector.findChild<QWidget*>(QStringLiteral("locations"));
         const auto* command = inspector.findChild<QWidget*>(QStringLiteral("command"));
@@ -197,24 +205,14 @@ TEST(RecommendationInspector, FewLocationsLeaveNoEmptyBandAndTheCalloutItsHeight
         EXPECT_EQ(callout->height(), calloutHeight);
         EXPECT_EQ(locations->height(), std::min<int>(165, 2 + 38 * static_cast<int>(count)));
         EXPECT_EQ(command->y() - (locations->y() + locations->height()), 10);
-    }
+    });
 }
 
 // The locations panel's corners are rounded, and the list fills it to its last row: a row's rule
 // drawn under the last row would run straight through the panel's lower corners. Nothing of the
 // list is drawn outside the panel's rounded outline, whether one row shows or a scrolled list's last.
 TEST(RecommendationInspector, TheLocationsPanelKeepsItsRoundedCornersBelowTheLastRow) {
-    ViewTestEnvironment environment;
-    RecordingFileManager fileManager;
-    for (const size_t count : {size_t{1}, size_t{3}, size_t{12}}) {
-        SCOPED_TRACE(count);
-        std::vector<std::string> paths;
-        for (size_t i = 0; i < count; ++i) paths.push_back("/home/pat/project-" + std::to_string(i) + "/node_modules");
-        PresentedSheet<RecommendationInspector> sheet(item("deps", RecommendationKind::review, paths), Sizes{}, false,
-                                                      [] { return true; }, fileManager, environment.view());
-        RecommendationInspector& inspector = sheet.view();
-        inspector.show();
-        QCoreApplication::processEvents();
+    withLocations([](RecommendationInspector& inspector, size_t) {
         auto* locations = inspector.findChild<QWidget*>(QStringLiteral("locations"));
         ASSERT_TRUE(locations);
         // A scrolled list shows its last row at the foot.
@@ -236,7 +234,7 @@ TEST(RecommendationInspector, TheLocationsPanelKeepsItsRoundedCornersBelowTheLas
             SCOPED_TRACE(x);
             EXPECT_EQ(shown.pixel(x, foot), panel.pixel(x, foot));
         }
-    }
+    });
 }
 
 TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
