@@ -173,7 +173,7 @@ void RecommendationPanelBinding::followSheets() {
             MoveSheetPresenting::presentReport(
                 *sheets_, result, content, &CleanupResultView::scanAgainRequested, this,
                 [this] { state_.sheetsState().dismissCleanupResult(); },
-                [this] { state_.sheetsState().scanAgainAfterCleanup(); });
+                [this] { state_.sheetsState().scanAgainAfterCleanup(); }, false);
         }
     }
     if (resultView_) {
@@ -184,8 +184,7 @@ void RecommendationPanelBinding::followSheets() {
 
 void RecommendationPanelBinding::cleanupConfirmed() {
     QWidget* window = panel_.window();
-    keysFrom_ = window->focusWidget();
-    keysRing_ = window->testAttribute(Qt::WA_KeyboardFocusChange);
+    FocusRing::noteKeys(window);
     cleaningHold_.emplace(window);
 }
 
@@ -193,18 +192,8 @@ void RecommendationPanelBinding::giveKeysBack() {
     // The hold ends after the keys are back: what it tells is where they came to rest.
     const auto endHold = qScopeGuard([this] { cleaningHold_.reset(); });
     QWidget* window = panel_.window();
-    QWidget* const from = std::exchange(keysFrom_, nullptr);
-    if (!from || !window->isVisible() || (sheets_ && !sheets_->shownKey().isEmpty())) return;
+    const bool shows = window->isVisible() && (!sheets_ || sheets_->shownKey().isEmpty());
     // "Clean selected" takes them while it can (it is disabled when nothing selected is left);
     // else the control before it in the sidebar's Tab order that can.
-    QWidget* target = from;
-    while (!target->isEnabled() || !target->isVisible() || !(target->focusPolicy() & Qt::TabFocus)) {
-        target = target->previousInFocusChain();
-        if (!target || target == from || !panel_.isAncestorOf(target)) return;
-    }
-    if (!window->isActiveWindow()) window->activateWindow();
-    if (keysRing_)
-        ScreenReader::moveFocus(target);
-    else
-        FocusRing::focusWithoutRing(target);
+    FocusRing::giveKeysBack(window, shows ? &panel_ : nullptr);
 }

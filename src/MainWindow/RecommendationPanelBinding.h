@@ -70,11 +70,9 @@ private:
     bool compact_ = false;
     std::optional<std::string> lastJumpTarget_;
     std::optional<QUuid> presentedReport_;
-    // From a cleanup confirmed until its result goes: where the keys were (the button pressed),
-    // whether the ring showed there, and the window's accessibility events held meanwhile (the
+    // From a cleanup confirmed until its result goes (the keys noted with FocusRing::noteKeys):
+    // the window's accessibility events held meanwhile (the
     // keys handed on from "Clean selected" as it is disabled are nothing to read between the
     // sheets).
-    QPointer<QWidget> keysFrom_;
-    bool keysRing_ = false;
     std::optional<ScreenReader::Rebuild> cleaningHold_;
 };

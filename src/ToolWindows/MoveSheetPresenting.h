@@ -17,7 +17,9 @@
 //
 // The report (the one presenter of every move's report, `presentReport`): however it closes (its
 // buttons, Escape, the window's close button) `forget` runs, so the model lets the report go; its
-// rescan signal, sent after it asked to be closed, runs `rescan`.
+// rescan signal, sent after it asked to be closed, runs `rescan`. Closed by the user, it gives the
+// keys back where they were as the confirmation opened (FocusRing::giveKeysBack), unless its
+// window does so itself (`givesKeysBack` false).
 //
 // A model whose confirmation is presented here offers its steps under these names:
 //
@@ -35,6 +37,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +45,7 @@
 #include <optional>
 #include <utility>
 
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/WindowHold.h"
@@ -76,6 +80,8 @@ void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* vi
         move();
     });
     QObject::connect(view, &QObject::destroyed, context, letGo);
+    // Where the keys are now (the button that asked) is where the move's report gives them back.
+    FocusRing::noteKeys(sheets.window());
     WindowHold::whileShown(view, sheets.window());
     sheets.present(
         key, view,
@@ -136,10 +142,18 @@ void presentBoundConfirmation(SheetHost& sheets, const QString& key, Model& mode
 
 template <typename Report, typename RescanSignal>
 void presentReport(SheetHost& sheets, const QString& key, Report* view, RescanSignal rescanRequested,
-                   QObject* model, std::function<void()> forget, std::function<void()> rescan) {
-    QObject::connect(view, &SheetFrame::dismissRequested, model, [&sheets, key, forget] {
+                   QObject* model, std::function<void()> forget, std::function<void()> rescan,
+                   bool givesKeysBack = true) {
+    QObject::connect(view, &SheetFrame::dismissRequested, model, [&sheets, key, forget, givesKeysBack] {
         sheets.dismiss(key);
         forget();
+        if (!givesKeysBack) return;
+        // Once the report has gone, the keys go back to the button that asked for the move, or
+        // where it is disabled now (nothing selected is left) to the control before it.
+        QPointer<QWidget> window = sheets.window();
+        QTimer::singleShot(0, window, [window] {
+            if (window) FocusRing::giveKeysBack(window, window);
+        });
     });
     QObject::connect(view, rescanRequested, model, std::move(rescan));
     // A report of a fixed size says so; one that sizes itself to its content does not.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,51 @@ void focusWithoutRing(QWidget* widget) {
     widget->setFocus(Qt::OtherFocusReason);
     if (origin()) origin()->quiet = false;
     setShown(widget->window(), false);
+}
+
+namespace {
+
+struct NotedKeys {
+    QPointer<QWidget> window;
+    QPointer<QWidget> from;
+    bool ring = false;
+};
+
+std::vector<NotedKeys>& notedKeys() {
+    static std::vector<NotedKeys> noted;
+    return noted;
+}
+
+}  // namespace
+
+void noteKeys(QWidget* window) {
+    if (!window) return;
+    auto& noted = notedKeys();
+    std::erase_if(noted, [window](const NotedKeys& keys) { return !keys.window || keys.window == window; });
+    QWidget* top = window->window();
+    noted.push_back({window, top->focusWidget(), top->testAttribute(Qt::WA_KeyboardFocusChange)});
+}
+
+void giveKeysBack(QWidget* window, QWidget* within) {
+    auto& noted = notedKeys();
+    const auto found = std::find_if(noted.begin(), noted.end(), [window](const NotedKeys& keys) { return keys.window == window; });
+    if (found == noted.end()) return;
+    const NotedKeys keys = *found;
+    noted.erase(found);
+    QWidget* from = keys.from;
+    if (!from || !within || !within->isVisible() || !within->isAncestorOf(from)) return;
+    QWidget* target = from;
+    while (!target->isEnabled() || !target->isVisible() || !(target->focusPolicy() & Qt::TabFocus)) {
+        target = target->previousInFocusChain();
+        if (!target || target == from || !within->isAncestorOf(target)) return;
+    }
+    QWidget* top = within->window();
+    if (!top->isActiveWindow()) top->activateWindow();
+    if (keys.ring) {
+        target->setFocus(Qt::OtherFocusReason);
+    } else {
+        focusWithoutRing(target);
+    }
 }
 
 bool shows(const QWidget* widget) {

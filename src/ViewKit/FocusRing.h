@@ -49,6 +49,17 @@ void install();
 // Moves the focus to `widget` without the ring, which shows again with the keyboard's next move.
 void focusWithoutRing(QWidget* widget);
 
+// Notes where `window`'s keys are (and whether their ring shows) as a step begins that may take
+// their control from them: a move's confirmation, which the control's button opened and after
+// which it may be disabled (nothing selected is left).
+void noteKeys(QWidget* window);
+// Gives `window`'s keys back as what followed that step ends (the move's report closed): to the
+// control noted, or, where it can no longer take them, to the nearest control before it in the
+// Tab order that can, within `within`. With the ring as it showed then. Nothing where nothing was
+// noted, `within` is null or hidden, or no control within it can take them; the note is used up
+// either way.
+void giveKeysBack(QWidget* window, QWidget* within);
+
 // Whether `widget` holds the focus and it came from the keyboard.
 bool shows(const QWidget* widget);
 // The same for a control drawn by the style.

@@ -23,6 +23,7 @@
 #include "ToolWindows/DevCleanup/DevCleanupGroupList.h"
 #include "ToolWindows/DevCleanup/DevCleanupSheets.h"
 #include "Tools/DevCleanup/DevCleanupModelHarness.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewTestEnvironment.h"
@@ -607,6 +608,21 @@ TEST(DevCleanupView, TheKeyboardAloneSelectsRevealsPagesAndReachesTheMove) {
     EXPECT_NE(w.sheet(DevCleanupSheets::kConfirmationKey), nullptr);
     EXPECT_FALSE(w.model->isMoving());
     EXPECT_EQ(w.model->selection().selectedPaths, std::set<std::string>{third}) << "the selection the keys made";
+
+    // Moved and the report closed by the keys: they come back to the move button, or, with
+    // nothing selected left (it is disabled), to the control before it; the ring shows.
+    auto* confirmation = w.sheet(DevCleanupSheets::kConfirmationKey)->findChild<DevCleanupConfirmationView*>();
+    confirmation->moveButton()->click();
+    harness.runNext();
+    w.settle();
+    ASSERT_NE(w.sheet(DevCleanupSheets::kReportKey), nullptr);
+    w.sheet(DevCleanupSheets::kReportKey)->findChild<DevCleanupReportView*>()->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.sheet(DevCleanupSheets::kReportKey) == nullptr; }));
+    w.settle();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.view->moveButton()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the cards, the stop before the move button";
+    EXPECT_TRUE(FocusRing::shows(list));
 }
 
 // What a screen reader finds on the cards: a header's title and group button, each folder's
