@@ -183,9 +183,8 @@ void RecommendationPanelBinding::followSheets() {
 }
 
 void RecommendationPanelBinding::cleanupConfirmed() {
-    QWidget* window = panel_.window();
-    FocusRing::noteKeys(window);
-    cleaningHold_.emplace(window);
+    // The keys were noted as the confirmation opened (MoveSheetPresenting).
+    cleaningHold_.emplace(panel_.window());
 }
 
 void RecommendationPanelBinding::giveKeysBack() {

@@ -70,8 +70,7 @@ private:
     bool compact_ = false;
     std::optional<std::string> lastJumpTarget_;
     std::optional<QUuid> presentedReport_;
-    // From a cleanup confirmed until its result goes (the keys noted with FocusRing::noteKeys):
-    // the window's accessibility events held meanwhile (the
+    // From a cleanup confirmed until its result goes, the window's accessibility events held (the
     // keys handed on from "Clean selected" as it is disabled are nothing to read between the
     // sheets).
     std::optional<ScreenReader::Rebuild> cleaningHold_;

@@ -380,6 +380,11 @@ QColor laidOver(const QColor& top, const QColor& under) {
     return seen;
 }
 
+QPointF toWholeDevicePixel(const QTransform& deviceTransform) {
+    const auto shift = [](double at) { return std::ceil(at - 1e-6) - at; };
+    return {shift(deviceTransform.dx()), shift(deviceTransform.dy())};
+}
+
 QPainterPath roundedRect(const QRectF& rect, double radius) {
     QPainterPath path;
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);

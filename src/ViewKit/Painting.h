@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 class QPainter;
+class QTransform;
 
 namespace Painting {
 
@@ -23,6 +24,11 @@ QColor withOpacity(const QColor& colour, double opacity);
 QColor blended(const QColor& from, const QColor& to, double t);
 // `top` at its own opacity laid over the opaque `under`: the opaque colour seen.
 QColor laidOver(const QColor& top, const QColor& under);
+
+// The shift, in device pixels, that moves the origin of `deviceTransform` on to the next whole
+// device pixel (none where it lies on one): a view whose kept pictures are copied pixel for pixel
+// is drawn from there, so that no copied part's edge comes out half covered.
+QPointF toWholeDevicePixel(const QTransform& deviceTransform);
 
 QPainterPath roundedRect(const QRectF& rect, double radius);
 // A rounded rectangle whose ends are half circles (radius: half the shorter side).

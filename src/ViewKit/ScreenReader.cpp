@@ -415,8 +415,8 @@ HeldWindow* holderOf(QAccessibleInterface* object) {
     return nullptr;
 }
 
-// The window rebuilding that holds the spoken states of `source`; null for none.
-HeldWindow* stateHolderOf(QWidget* source) {
+// The window rebuilding that holds what `source` reports; null for none.
+HeldWindow* holderOf(QWidget* source) {
     QAccessibleInterface* object = source ? QAccessible::queryAccessibleInterface(source) : nullptr;
     return object ? holderOf(object) : nullptr;
 }
@@ -501,8 +501,7 @@ Renaming::~Renaming() {
     const QString name = accessibleName(control_);
     if (name == before_) return;
     // A window that rebuilds may hold it till it ends.
-    QAccessibleInterface* object = QAccessible::queryAccessibleInterface(control_);
-    if (HeldWindow* held = object ? holderOf(object) : nullptr; held && held->holdRename(control_, name)) return;
+    if (HeldWindow* held = holderOf(control_.data()); held && held->holdRename(control_, name)) return;
     say(control_, name);
 }
 
@@ -577,7 +576,7 @@ void AnnouncedState::follow(QWidget* source, const QString& state, const QString
     const std::optional<QString> before = std::exchange(state_, state);
     if (!before) return;
     // A window that rebuilds tells what its states came to as it ends.
-    if (HeldWindow* held = stateHolderOf(source);
+    if (HeldWindow* held = holderOf(source);
         held && held->holdState(this, source, *before, state, text))
         return;
     ScreenReader::say(source, text);

@@ -2364,6 +2364,19 @@ void writeSixFolders(const TempDir& fixture) {
         fixture.writeFile(std::string(name) + "/data.bin", 100'000 + 20'000 * (std::string(name).size()));
 }
 
+// The application started on six folders, in a home of its own.
+struct SixFolderApp {
+    SixFolderApp() {
+        useAsHome(home);
+        writeSixFolders(fixture);
+        app.emplace(launchedOn(fixture.path(), settings));
+    }
+    TempDir home;
+    TempDir fixture;
+    MemorySettingsStore settings;
+    std::optional<TavrikApp> app;
+};
+
 // Puts the application's window on `screen` (showing it the first time) and waits until it is
 // there and fits it.
 bool moveToScreen(TavrikApp& app, const tavrik::test::TestScreen& screen, bool& shown) {
@@ -2389,12 +2402,8 @@ TEST(MainWindowEndToEnd, TheMapKeepsAUsableHeightOnShortScreens) {
 }
 
 TEST(MainWindowEndToEnd, DISABLED_TheMapKeepsAUsableHeightOnTheseScreens) {
-    TempDir home;
-    useAsHome(home);
-    TempDir fixture;
-    writeSixFolders(fixture);
-    MemorySettingsStore settings;
-    TavrikApp app(launchedOn(fixture.path(), settings));
+    SixFolderApp launched;
+    TavrikApp& app = *launched.app;
     QMainWindow& window = app.mainWindow();
     bool shown = false;
     for (const tavrik::test::TestScreen& screen : kShortScreens) {
@@ -2471,12 +2480,8 @@ TEST(MainWindowEndToEnd, TheFirstViewShowsTheMapWholeAtTheMinimumAndOnSmallScree
 }
 
 TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
-    TempDir home;
-    useAsHome(home);
-    TempDir fixture;
-    writeSixFolders(fixture);
-    MemorySettingsStore settings;
-    TavrikApp app(launchedOn(fixture.path(), settings));
+    SixFolderApp launched;
+    TavrikApp& app = *launched.app;
     ShellWindow& window = app.mainWindow();
     bool shown = false;
     for (const tavrik::test::TestScreen& screen : kFirstViewScreens) {
@@ -2548,12 +2553,8 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
 // of its pixels whole all the same, so that nothing of an earlier frame shows through beside a
 // card's border: two renders over different underlays come out alike, pixel for pixel.
 TEST(MainWindowEndToEnd, EveryPixelOfTheWindowIsPaintedWholeAtFractionalScales) {
-    TempDir home;
-    useAsHome(home);
-    TempDir fixture;
-    writeSixFolders(fixture);
-    MemorySettingsStore settings;
-    TavrikApp app(launchedOn(fixture.path(), settings));
+    SixFolderApp launched;
+    TavrikApp& app = *launched.app;
     app.show();
     ShellWindow& window = app.mainWindow();
     auto* view = qobject_cast<MainWindowView*>(window.centralWidget());

@@ -168,10 +168,7 @@ void OrbitRenderer::paint(QPainter& painter, const OrbitScene& scene, const QRec
     // pixel off, every part's edges would come out half covered, and where two parts meet (along
     // the hovered part's top and bottom, across the whole ring) the backdrop would show through
     // as a line.
-    const QTransform exact = painter.deviceTransform();
-    const auto toWholePixel = [](double at) { return std::ceil(at - 1e-6) - at; };
-    const double ratio = ratioOf(painter);
-    const QPointF onWholePixel(toWholePixel(exact.dx()) / ratio, toWholePixel(exact.dy()) / ratio);
+    const QPointF onWholePixel = Painting::toWholeDevicePixel(painter.deviceTransform()) / ratioOf(painter);
     painter.translate(onWholePixel);
     painter.translate(kBleed, kBleed);
     paintBounds_ =

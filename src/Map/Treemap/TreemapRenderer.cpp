@@ -367,17 +367,13 @@ void TreemapRenderer::paintResting(QPainter& painter) {
     // meet (along each live tile's top and bottom, across the whole view) the backdrop would show
     // through as a line. Filled without antialiasing, the backdrop covers the same device pixels
     // either way.
-    const QTransform exact = painter.deviceTransform();
-    const auto wholePixel = [](double at) { return std::ceil(at - 1e-6); };
-    const QTransform onDevice =
-        exact * QTransform::fromTranslate(wholePixel(exact.dx()) - exact.dx(), wholePixel(exact.dy()) - exact.dy());
+    const QPointF shift = Painting::toWholeDevicePixel(painter.deviceTransform());
+    const QTransform onDevice = painter.deviceTransform() * QTransform::fromTranslate(shift.x(), shift.y());
     QImage* image = PoolPainting::writablePixels(painter);
     if (!image) {
         ensureRestingPictures(ratio);
         painter.save();
-        painter.setWorldTransform(painter.worldTransform() *
-                                  QTransform::fromTranslate((onDevice.dx() - exact.dx()) / ratio,
-                                                            (onDevice.dy() - exact.dy()) / ratio));
+        painter.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(shift.x() / ratio, shift.y() / ratio));
         paintBand(painter, area(), resting_, nested_);
         painter.restore();
     } else {
