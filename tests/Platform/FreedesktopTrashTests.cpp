@@ -65,8 +65,8 @@ TEST(FreedesktopTrash, InfoFilesRecordTheOriginReadersRestoreItTo) {
     }
     std::tm local{};
     ::localtime_r(&deleted, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "DeletionDate=%Y-%m-%dT%H:%M:%S\n", &local);
+    char date[64];
+    ASSERT_NE(std::strftime(date, sizeof date, "DeletionDate=%Y-%m-%dT%H:%M:%S\n", &local), 0u);
     EXPECT_NE(FreedesktopTrash::infoText("/x", "", deleted).find(date), std::string::npos) << "local time";
 }
 
