@@ -438,7 +438,12 @@ ExplorerPanel::ExplorerPanel(MainWindowState& state, DiskMapModel& model, ViewEn
     rebuild();
 }
 
-ExplorerPanel::~ExplorerPanel() = default;
+ExplorerPanel::~ExplorerPanel() {
+    // The map views go after this panel, as its children: what they report as they hide and go
+    // (a hover ending) is for a panel that still lives.
+    const QObject* views[] = {list_, orbit_, treemap_};
+    for (const QObject* view : views) view->disconnect(this);
+}
 
 void ExplorerPanel::flushRebuild() { refresh_->flush(); }
 

@@ -34,7 +34,12 @@ std::vector<QWidget*> inTreeOrder(const QWidget* root) {
 
 void keepInView(QScrollArea* area) {
     constexpr int kRoom = 8;
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+    QWidget* self = area;
+    QObject::connect(qApp, &QApplication::focusChanged, area, [self](QWidget*, QWidget* now) {
+        // An area being destroyed is a scroll area no longer (its own part has gone first) while
+        // the focus still leaves the widgets inside it.
+        auto* area = qobject_cast<QScrollArea*>(self);
+        if (!area) return;
         QWidget* content = area->widget();
         if (!now || !content || !content->isAncestorOf(now)) return;
         const int top = now->mapTo(content, QPoint(0, 0)).y() - kRoom;
