@@ -43,6 +43,7 @@ protected:
                 fileChanged(path);
         };
     }
+    ~FreshnessTest() override { endJobs(); }
 
     // What the watcher sees when a file changes.
     void fileChanged(const std::string& path) {

@@ -282,15 +282,19 @@ protected:
     }
 
     ~DiskMapModelTest() override {
-        // Jobs still running finish against a model that is gone; stand-ins waiting on a
-        // gate are let go first.
+        endJobs();
+        digestStore->finishPendingWrites();
+        EXPECT_EQ(mainThreadFlushes.load(), 0) << "the main thread waited for the session watcher's queue";
+        EXPECT_EQ(mainThreadFolderReads.load(), 0) << "the main thread read the file system about a folder";
+    }
+
+    // Jobs still running finish against a model that is gone; stand-ins waiting on a gate are let
+    // go first. A fixture whose stand-ins read its own members calls this as it ends.
+    void endJobs() {
         model.reset();
         for (const auto& gate : gates)
             gate->open();
         jobs.joinAll();
-        digestStore->finishPendingWrites();
-        EXPECT_EQ(mainThreadFlushes.load(), 0) << "the main thread waited for the session watcher's queue";
-        EXPECT_EQ(mainThreadFolderReads.load(), 0) << "the main thread read the file system about a folder";
     }
 
     // A gate that the fixture opens before it ends.

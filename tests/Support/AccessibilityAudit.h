@@ -62,15 +62,13 @@ inline QStringList textProblems(const QString& text) {
 inline bool pressIsHeard(QAccessibleInterface* object) {
     auto* button = object ? qobject_cast<QAbstractButton*>(object->object()) : nullptr;
     if (!button) return true;
-    // isSignalConnected is protected; this only asks the button about its own signals.
+    // isSignalConnected is protected: it is reached through a pointer to it that a subclass may
+    // take, and called on the button as the QObject it is.
     struct Signals : QAbstractButton {
-        static bool heard(const QAbstractButton* button) {
-            const auto* self = static_cast<const Signals*>(button);
-            return self->isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked)) ||
-                   self->isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::toggled));
-        }
+        static constexpr auto connected() { return &Signals::isSignalConnected; }
     };
-    return Signals::heard(button);
+    return (button->*Signals::connected())(QMetaMethod::fromSignal(&QAbstractButton::clicked)) ||
+           (button->*Signals::connected())(QMetaMethod::fromSignal(&QAbstractButton::toggled));
 }
 
 inline std::vector<std::string> accessibilityProblems(const std::vector<AccessibleNode>& nodes) {

@@ -29,9 +29,9 @@ public:
     // Runs the oldest job, then the steps it posted.
     void runNext() {
         ASSERT_FALSE(jobs_.empty());
-        std::function<void()> job = std::move(jobs_.front());
+        ran_.push_back(std::move(jobs_.front()));
         jobs_.pop_front();
-        job();
+        ran_.back()();
         QCoreApplication::processEvents();
     }
 
@@ -40,6 +40,8 @@ public:
 
 private:
     std::deque<std::function<void()>> jobs_;
+    // Jobs that ran, kept with what they hold (a run's cancellation token) for the test to read.
+    std::deque<std::function<void()>> ran_;
     bool refusing_ = false;
 };
 

@@ -26,8 +26,11 @@ public:
             // The undefined-behaviour sanitizer checks an object's type through a pipe of its own,
             // which it cannot open once no descriptor is left, and then takes a sound object for a
             // broken one: a call on a socket notifier made here, while it can, tells it the type.
+            // The application's event filters are asked about it as the QObject they take.
             QSocketNotifier notifier(0, QSocketNotifier::Read);
             notifier.setEnabled(false);
+            QEvent activation(QEvent::SockAct);
+            QCoreApplication::sendEvent(&notifier, &activation);
         }
         ::getrlimit(RLIMIT_NOFILE, &saved_);
         rlimit lowered = saved_;
