@@ -442,7 +442,8 @@ ExplorerPanel::~ExplorerPanel() {
     // The map views go after this panel, as its children: what they report as they hide and go
     // (a hover ending) is for a panel that still lives.
     const QObject* views[] = {list_, orbit_, treemap_};
-    for (const QObject* view : views) view->disconnect(this);
+    for (const QObject* view : views)
+        view->disconnect(this);
 }
 
 void ExplorerPanel::flushRebuild() { refresh_->flush(); }

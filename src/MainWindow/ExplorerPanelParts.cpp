@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -488,7 +488,8 @@ namespace {
 // The control of `page` the keyboard goes to when the page comes: the one it last had there, or
 // the first that takes it by Tab.
 QWidget* keyStopOf(QWidget* page) {
-    if (QWidget* last = page->focusWidget(); last && last->isVisibleTo(page) && last->isEnabled()) return last;
+    if (QWidget* last = page->focusWidget(); last && last->isVisibleTo(page) && last->isEnabled())
+        return last;
     for (QWidget* next = page->nextInFocusChain(); next && next != page; next = next->nextInFocusChain()) {
         if (page->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() &&
             next->isVisibleTo(page) && next->isEnabled())

@@ -70,7 +70,8 @@ QRectF filling(const QSizeF& picture, const QRectF& frame) {
     return {frame.center() - QPointF(size.width() / 2, size.height() / 2), size};
 }
 
-void paintBackdrop(QPainter& painter, const OnboardingPicture& backdrop, const QRectF& box, const QRectF& frame) {
+void paintBackdrop(QPainter& painter, const OnboardingPicture& backdrop, const QRectF& box,
+                   const QRectF& frame) {
     if (backdrop) {
         backdrop->render(&painter, box);
         return;

@@ -173,7 +173,8 @@ void noteKeys(QWidget* window) {
 
 void giveKeysBack(QWidget* window, QWidget* within) {
     auto& noted = notedKeys();
-    const auto found = std::find_if(noted.begin(), noted.end(), [window](const NotedKeys& keys) { return keys.window == window; });
+    const auto found = std::find_if(noted.begin(), noted.end(),
+                                    [window](const NotedKeys& keys) { return keys.window == window; });
     if (found == noted.end()) return;
     const NotedKeys keys = *found;
     noted.erase(found);

@@ -257,13 +257,16 @@ public:
     // state differs from the one it had as the rebuild began (a selection that empties as a scan
     // starts and comes back as it ends is no news). While the user's input is handled, nothing is
     // held, and what was held of it is dropped.
-    bool holdState(const void* key, QWidget* source, const QString& before, const QString& state, const QString& text) {
-        auto held = std::find_if(states_.begin(), states_.end(), [key](const HeldState& held) { return held.key == key; });
+    bool holdState(const void* key, QWidget* source, const QString& before, const QString& state,
+                   const QString& text) {
+        auto held = std::find_if(states_.begin(), states_.end(),
+                                 [key](const HeldState& held) { return held.key == key; });
         if (paused) {
             if (held != states_.end()) states_.erase(held);
             return false;
         }
-        if (held == states_.end()) held = states_.insert(states_.end(), HeldState{key, source, before, {}, {}});
+        if (held == states_.end())
+            held = states_.insert(states_.end(), HeldState{key, source, before, {}, {}});
         held->source = source;
         held->now = state;
         held->text = text;
@@ -560,7 +563,8 @@ Rebuild::~Rebuild() {
         QAccessible::installUpdateHandler(current == &holdOrPass ? previous : current);
     }
     if (tells) {
-        for (const auto& [source, text] : ending->statesChanged()) say(source, text);
+        for (const auto& [source, text] : ending->statesChanged())
+            say(source, text);
         for (const auto& [control, name] : ending->renamesStanding()) say(control, name);
     }
 }
@@ -568,7 +572,8 @@ Rebuild::~Rebuild() {
 }  // namespace ScreenReader
 
 AnnouncedState::~AnnouncedState() {
-    for (const auto& held : heldWindows()) held->forgetState(this);
+    for (const auto& held : heldWindows())
+        held->forgetState(this);
 }
 
 void AnnouncedState::follow(QWidget* source, const QString& state, const QString& text) {
@@ -576,8 +581,7 @@ void AnnouncedState::follow(QWidget* source, const QString& state, const QString
     const std::optional<QString> before = std::exchange(state_, state);
     if (!before) return;
     // A window that rebuilds tells what its states came to as it ends.
-    if (HeldWindow* held = holderOf(source);
-        held && held->holdState(this, source, *before, state, text))
+    if (HeldWindow* held = holderOf(source); held && held->holdState(this, source, *before, state, text))
         return;
     ScreenReader::say(source, text);
 }

@@ -148,7 +148,8 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
     const auto caughtUp = [&] { return listened.caughtUp(); };
     ASSERT_TRUE(waitFor([&] { return !view->sidebar()->inputs().review.empty() || !view->sidebar()->inputs().safe.empty(); }))
         << "the home has recommendations";
-    ASSERT_GE(model.map().snapshot->largestFiles.size(), 6u) << "the scan lists the films among the largest files";
+    ASSERT_GE(model.map().snapshot->largestFiles.size(), 6u)
+        << "the scan lists the films among the largest files";
     const auto drained = [&] { return listener.drained(view); };
     // The bridge sends what the registry asked for once it heard of the listener.
     ASSERT_TRUE(waitFor([&] {
@@ -217,7 +218,8 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, ARescanFromAMapItemIsHeardSt
         // Orca takes in what comes while it waits on the busy application and then, with more
         // than 50 events waiting, drops every name, text and announcement not of the focus, the
         // scan's start and outcome among them.
-        EXPECT_LT(listener.events.size() - itemReports, 50u) << layout.name << ": fewer than a screen reader's flood";
+        EXPECT_LT(listener.events.size() - itemReports, 50u)
+            << layout.name << ": fewer than a screen reader's flood";
     }
 }
 

@@ -60,30 +60,30 @@
 #include "ViewKit/AccessibleTree.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
-#include <QMimeData>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
-#include <QPointer>
-#include <QScopeGuard>
+#include <QImage>
 #include <QLabel>
-#include <QLocale>
-#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -2608,12 +2608,14 @@ TEST(MainWindowEndToEnd, EveryPixelOfTheWindowIsPaintedWholeAtFractionalScales) 
 TEST_F(KeyboardWindowTest, ChoosingALayoutWithThePointerHandsTheKeysToTheMapThatComes) {
     launch();
     QWidget* canvas = view->explorerPanel()->mapKeyboardTarget()->parentWidget();
-    while (canvas && !qobject_cast<QStackedWidget*>(canvas)) canvas = canvas->parentWidget();
+    while (canvas && !qobject_cast<QStackedWidget*>(canvas))
+        canvas = canvas->parentWidget();
     ASSERT_NE(canvas, nullptr) << "the maps lie in a stack of pages";
     QStringList passedThrough;
     QObject::connect(qApp, &QApplication::focusChanged, view, [&](QWidget*, QWidget* now) {
         if (now && !canvas->isAncestorOf(now))
-            passedThrough << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') + now->accessibleName();
+            passedThrough << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char(' ') +
+                                 now->accessibleName();
     });
     for (const auto& [mode, name] : {std::pair{0, "Map"}, std::pair{1, "List"}, std::pair{2, "Orbit"}}) {
         SCOPED_TRACE(name);
@@ -2627,7 +2629,8 @@ TEST_F(KeyboardWindowTest, ChoosingALayoutWithThePointerHandsTheKeysToTheMapThat
             return map && map != before && map->isVisible();
         }));
         QApplication::processEvents();
-        EXPECT_TRUE(passedThrough.isEmpty()) << "the keyboard went to " << passedThrough.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(passedThrough.isEmpty())
+            << "the keyboard went to " << passedThrough.join(QStringLiteral(", ")).toStdString();
         QWidget* focused = QApplication::focusWidget();
         EXPECT_TRUE(focused && canvas->isAncestorOf(focused) && focused->isVisible())
             << "the keyboard rests on " << (focused ? focused->metaObject()->className() : "nothing");

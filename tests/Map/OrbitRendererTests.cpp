@@ -188,7 +188,8 @@ TEST(OrbitRenderer, AHoveredSliceChangesNothingBeyondItsReachWhereverTheRingStan
     for (const double ratio : {1.0, 1.5, 2.0}) {
         for (const QPoint& origin : {QPoint(0, 0), QPoint(1, 1)}) {
             for (const char* const id : {"/r/a", "/r/b"}) {
-                SCOPED_TRACE(testing::Message() << id << " at " << ratio << "x, at " << origin.x() << "," << origin.y());
+                SCOPED_TRACE(testing::Message()
+                             << id << " at " << ratio << "x, at " << origin.x() << "," << origin.y());
                 SceneFixture f;
                 OrbitRenderer renderer;
                 const QImage atRest = renderIn(renderer, f.scene, ratio, origin);

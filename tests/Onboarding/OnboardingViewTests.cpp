@@ -19,9 +19,6 @@
 #include <map>
 #include <set>
 
-#include "Support/AccessibilityAudit.h"
-#include "ViewKit/PlainText.h"
-#include "Support/KeyboardAccess.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "MainWindow/MainWindowView.h"
@@ -32,19 +29,21 @@
 #include "Onboarding/OnboardingScanChoices.h"
 #include "Onboarding/OnboardingTestSupport.h"
 #include "Onboarding/OnboardingView.h"
-#include "Support/TempDir.h"
 #include "Platform/FileManagerHandOff.h"
+#include "Support/AccessibilityAudit.h"
+#include "Support/KeyboardAccess.h"
+#include "Support/TempDir.h"
 #include "ViewKit/AccessibleItems.h"
-#include "ViewKit/FocusRing.h"
-#include "ViewKit/ScreenReader.h"
-#include "ViewKit/ViewFonts.h"
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/MotionPreferences.h"
+#include "ViewKit/PlainText.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
-#include "ViewKit/MotionPreferences.h"
 #include "ViewKit/ViewEnvironment.h"
+#include "ViewKit/ViewFonts.h"
 #include "ViewKit/ViewTimeline.h"
 
 using tavrik::test::OnboardingHarness;
@@ -508,8 +507,8 @@ TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize)
     OnboardingArtworkPanel panel(ViewEnvironment{});
     for (P page : OnboardingRules::kPages) {
         SCOPED_TRACE(OnboardingRules::title(page));
-        const OnboardingPicture backdrop =
-            OnboardingArtworkCache::shared().picture(QString::fromUtf8(OnboardingRules::artwork(page).backdrop));
+        const OnboardingPicture backdrop = OnboardingArtworkCache::shared().picture(
+            QString::fromUtf8(OnboardingRules::artwork(page).backdrop));
         ASSERT_NE(backdrop, nullptr);
         const QRectF viewBox = backdrop->viewBoxF();
         std::vector<QRectF> sparkles;  // in the picture's own units
@@ -524,11 +523,12 @@ TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize)
                 const OnboardingArtworkPanel::Parts parts = panel.partsAt(page, QSizeF(width, height));
                 const double scale = parts.backdrop.width() / viewBox.width();
                 for (std::size_t n = 0; n < sparkles.size(); ++n) {
-                    const QRectF drawn(parts.backdrop.topLeft() + (sparkles[n].topLeft() - viewBox.topLeft()) * scale,
-                                       sparkles[n].size() * scale);
-                    for (const auto& [name, text] : {std::pair{"brand row", parts.brand},
-                                                     std::pair{"tagline", parts.tagline},
-                                                     std::pair{"closing line", parts.closing}}) {
+                    const QRectF drawn(
+                        parts.backdrop.topLeft() + (sparkles[n].topLeft() - viewBox.topLeft()) * scale,
+                        sparkles[n].size() * scale);
+                    for (const auto& [name, text] :
+                         {std::pair{"brand row", parts.brand}, std::pair{"tagline", parts.tagline},
+                          std::pair{"closing line", parts.closing}}) {
                         if (drawn.intersects(text))
                             faults.emplace("sparkle" + std::to_string(n + 1) + " under the " + name,
                                            std::to_string(width) + "x" + std::to_string(height));
@@ -536,7 +536,8 @@ TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize)
                 }
             }
         }
-        for (const auto& [fault, size] : faults) ADD_FAILURE() << fault << ", first at " << size;
+        for (const auto& [fault, size] : faults)
+            ADD_FAILURE() << fault << ", first at " << size;
     }
 }
 

@@ -185,7 +185,8 @@ TEST(ScreenReader, AStateThatChangesWhileAWindowRebuildsSaysWhatItCameTo) {
                 rebuild.emplace(&w.window);
                 ScreenReader::say(&w.window, QStringLiteral("Scanning home"));
             }
-            for (const QString& state : c.states) totals.follow(w.total, state, state);
+            for (const QString& state : c.states)
+                totals.follow(w.total, state, state);
         }
         ScreenReader::say(&w.window, QStringLiteral("home mapped"));
         EXPECT_EQ(heard.announcements().join(QStringLiteral(" | ")).toStdString(),
@@ -224,8 +225,8 @@ TEST(ScreenReader, PartsMadeWhileAWindowRebuildsAreReadAsTheyStand) {
     tavrik::test::DesktopChild desktop;
     ASSERT_TRUE(desktop.ready());
     desktop.expectPassesOnAccessibilityBus(
-        "DISABLED_ScreenReaderOnTheAccessibilityBus.PartsMadeWhileAWindowRebuildsAreReadAsTheyStand", kChildVariable,
-        120'000);
+        "DISABLED_ScreenReaderOnTheAccessibilityBus.PartsMadeWhileAWindowRebuildsAreReadAsTheyStand",
+        kChildVariable, 120'000);
 }
 
 // Run by the tests above only, in their child process.
@@ -318,7 +319,8 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, PartsMadeWhileAWindowRebuilds
             auto* title = new QLabel;
             auto* size = new QLabel;
             auto* pick = new QCheckBox;
-            for (QWidget* part : {static_cast<QWidget*>(title), static_cast<QWidget*>(size), static_cast<QWidget*>(pick)}) {
+            for (QWidget* part :
+                 {static_cast<QWidget*>(title), static_cast<QWidget*>(size), static_cast<QWidget*>(pick)}) {
                 rows->addWidget(part);
                 made.push_back(part);
             }
@@ -333,7 +335,8 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, PartsMadeWhileAWindowRebuilds
         QCoreApplication::processEvents();
     }
     std::set<QAccessible::Id> madeIDs;
-    for (QWidget* part : made) madeIDs.insert(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(part)));
+    for (QWidget* part : made)
+        madeIDs.insert(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(part)));
     QStringList toldOfMade;
     for (const HeardEvents::Event& event : heard.events)
         if (event.type != QAccessible::Focus && madeIDs.count(event.object))
@@ -343,6 +346,7 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, PartsMadeWhileAWindowRebuilds
     QStringList renamed;
     for (const HeardEvents::Event& event : heard.events)
         if (event.type == QAccessible::NameChanged) renamed << event.name;
-    EXPECT_EQ(renamed.join(QStringLiteral(" | ")).toStdString(), "2.1 GB mapped") << "what was there before is told";
+    EXPECT_EQ(renamed.join(QStringLiteral(" | ")).toStdString(), "2.1 GB mapped")
+        << "what was there before is told";
     EXPECT_TRUE(heard.focused().isEmpty()) << "the keyboard stayed where it was";
 }

@@ -171,8 +171,8 @@ void OrbitRenderer::paint(QPainter& painter, const OrbitScene& scene, const QRec
     const QPointF onWholePixel = Painting::toWholeDevicePixel(painter.deviceTransform()) / ratioOf(painter);
     painter.translate(onWholePixel);
     painter.translate(kBleed, kBleed);
-    paintBounds_ =
-        (dirty.isEmpty() ? QRectF(0, 0, side, side) : dirty).translated(-onWholePixel - QPointF(kBleed, kBleed));
+    paintBounds_ = (dirty.isEmpty() ? QRectF(0, 0, side, side) : dirty)
+                       .translated(-onWholePixel - QPointF(kBleed, kBleed));
     const bool centre = paintBounds_.intersects(centreReach(scene)) || paintBounds_.intersects(discArea());
     if (centre) {
         // The leaning mascot's picture is drawn on the pool while the slices are.

@@ -373,7 +373,8 @@ void TreemapRenderer::paintResting(QPainter& painter) {
     if (!image) {
         ensureRestingPictures(ratio);
         painter.save();
-        painter.setWorldTransform(painter.worldTransform() * QTransform::fromTranslate(shift.x() / ratio, shift.y() / ratio));
+        painter.setWorldTransform(painter.worldTransform() *
+                                  QTransform::fromTranslate(shift.x() / ratio, shift.y() / ratio));
         paintBand(painter, area(), resting_, nested_);
         painter.restore();
     } else {

@@ -611,7 +611,8 @@ TEST(DevCleanupView, TheKeyboardAloneSelectsRevealsPagesAndReachesTheMove) {
 
     // Moved and the report closed by the keys: they come back to the move button, or, with
     // nothing selected left (it is disabled), to the control before it; the ring shows.
-    auto* confirmation = w.sheet(DevCleanupSheets::kConfirmationKey)->findChild<DevCleanupConfirmationView*>();
+    auto* confirmation =
+        w.sheet(DevCleanupSheets::kConfirmationKey)->findChild<DevCleanupConfirmationView*>();
     confirmation->moveButton()->click();
     harness.runNext();
     w.settle();
