@@ -53,11 +53,12 @@ namespace {
 // accessibility bus's runtime folders where the session has no runtime folder.
 // Files, each replaced as a whole through a lock file or a temporary file beside it: the
 // settings file of the toolkit's file dialogs, which every open or save panel rewrites when it
-// closes, and the dconf user database, which GSettings rewrites when the desktop's file chooser
-// keeps its settings (its size, its sort column). Nothing else: what happens in the Trash is the
-// user's (emptied, restored from), and the application's own moves there are reported by the
-// movers. Both the spelling and the resolved form, because event paths are built on resolved
-// roots.
+// closes, the dconf user database, which GSettings rewrites when the desktop's file chooser
+// keeps its settings (its size, its sort column), and GTK's list of recently used files, which
+// the desktop's file chooser and save panel rewrite (shortly after they close) whenever a file
+// or folder is chosen in them. Nothing else: what happens in the Trash is the user's (emptied,
+// restored from), and the application's own moves there are reported by the movers. Both the
+// spelling and the resolved form, because event paths are built on resolved roots.
 struct OwnWriteLocations {
     std::vector<std::string> folders;
     std::vector<std::string> files;
@@ -92,7 +93,8 @@ OwnWriteLocations ownWriteLocations() {
         return both;
     };
     return {withResolved(folders), withResolved({Paths::appending(config, "QtProject.conf"),
-                                                 Paths::appending(Paths::appending(config, "dconf"), "user")})};
+                                                 Paths::appending(Paths::appending(config, "dconf"), "user"),
+                                                 Paths::appending(data, "recently-used.xbel")})};
 }
 
 bool related(const std::string& path, const std::string& root) {

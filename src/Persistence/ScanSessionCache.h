@@ -9,10 +9,11 @@
 // A cache holds at most one current ScanSessionWatcher. It watches the root with an inotify
 // stream; changes made by the application in its own folders (its data, settings and state
 // folders) and by its toolkit and the desktop on its behalf (the file dialogs' settings, the
-// dconf user database, GTK's settings folder) are ignored, so the application's own writes
-// elsewhere must be reported (a saved report). Everything else counts, the Trash too: the
-// cleanup paths report their moves through the after-move step, which marks the map, and a map
-// scanned after a move counts the move's events in the Trash before it takes its generation.
+// dconf user database, GTK's settings folder and its list of recently used files) are ignored,
+// so the application's own writes elsewhere must be reported (a saved report). Everything else
+// counts, a file of the same name elsewhere too, and the Trash: the cleanup paths report their
+// moves through the after-move step, which marks the map, and a map scanned after a move counts
+// the move's events in the Trash before it takes its generation.
 // A new watcher's tree of watches is built by the scan that follows, folder by folder as it
 // walks (so the tree is read once). A watcher may use at most a quarter of the user's inotify
 // watches, leaving the rest to other programs; when no watcher can be made or its watches run

@@ -24,15 +24,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
-#include <vector>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -42,10 +45,14 @@
 #include <utility>
 #include <vector>
 
+#include "App/AppServices.h"
 #include "App/FileDialogFolderChooser.h"
 #include "App/FileDialogReportSavePanel.h"
+#include "DiskMap/DiskMapModel.h"
+#include "Persistence/ScanCache.h"
 #include "Persistence/ScanSessionCache.h"
 #include "Platform/Paths.h"
+#include "Platform/Settings.h"
 #include "Scanning/DiskScanner.h"
 #include "Support/DesktopChild.h"
 #include "Support/TempDir.h"
@@ -451,6 +458,8 @@ TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
 }
 
 constexpr const char* kGtkChooserChild = "TAVRIK_GTK_CHOOSER_CHILD";
+// The folder outside every map where the child saves reports, named by the parent.
+constexpr const char* kOutsideFolder = "TAVRIK_GTK_PANELS_OUTSIDE";
 
 // What the child needs of GTK, found in the GTK the platform theme loaded. GTK's headers are not
 // needed for these few calls.
@@ -475,7 +484,14 @@ struct GtkCalls {
     void* (*listModel)(void* treeView) = nullptr;
     void (*settingsSync)() = nullptr;
     void (*respond)(void* dialog, int response) = nullptr;
+    int (*setCurrentFolder)(void* chooser, const char* folder) = nullptr;
+    char* (*currentFolder)(void* chooser) = nullptr;
+    int (*selectFilename)(void* chooser, const char* path) = nullptr;
+    char* (*filename)(void* chooser) = nullptr;
+    char* (*currentName)(void* chooser) = nullptr;
+    void (*freeText)(void* text) = nullptr;
     static constexpr int kCancel = -6;
+    static constexpr int kOk = -5;  // the accept button of Qt's GTK panels
 
     // None unless GTK is loaded (the platform theme is GTK's) and has every call.
     static std::optional<GtkCalls> find() {
@@ -503,7 +519,13 @@ struct GtkCalls {
                          bind(gtk, calls.columnList, "gtk_tree_view_column_get_tree_view") &&
                          bind(gtk, calls.listModel, "gtk_tree_view_get_model") &&
                          bind(gio, calls.settingsSync, "g_settings_sync") &&
-                         bind(gtk, calls.respond, "gtk_dialog_response");
+                         bind(gtk, calls.respond, "gtk_dialog_response") &&
+                         bind(gtk, calls.setCurrentFolder, "gtk_file_chooser_set_current_folder") &&
+                         bind(gtk, calls.currentFolder, "gtk_file_chooser_get_current_folder") &&
+                         bind(gtk, calls.selectFilename, "gtk_file_chooser_select_filename") &&
+                         bind(gtk, calls.filename, "gtk_file_chooser_get_filename") &&
+                         bind(gtk, calls.currentName, "gtk_file_chooser_get_current_name") &&
+                         bind(glib, calls.freeText, "g_free");
         if (!all) return std::nullopt;
         return calls;
     }
@@ -524,6 +546,14 @@ struct GtkCalls {
         Search search{this, title};
         visit(widget, &search);
         return search.found;
+    }
+
+    // What a call of the chooser's that answers an allocated text answered, or "".
+    std::string text(char* (*call)(void*), void* chooser) const {
+        char* answer = call(chooser);
+        std::string copy = answer ? answer : "";
+        freeText(answer);
+        return copy;
     }
 
 private:
@@ -549,41 +579,63 @@ private:
     }
 };
 
-// The desktop's own file chooser, GTK's, through Qt's GTK platform theme on a GNOME-like session
-// with dconf serving GSettings on the session bus: opened and cancelled, then opened, its list
-// sorted by another column and cancelled. GTK makes its settings folder, and GSettings rewrites
-// the dconf user database each time the chooser keeps its settings. The map of the home stays
-// unchanged through all of it; a settings file of another program then changes it.
-TEST(FileDialogPanels, TheDesktopsOwnChooserChangesNothingOnTheMapOfTheHome) {
+// A recent-files list as GTK keeps it, with one file the user opened in `home` before.
+std::string recentFilesList(const std::string& home) {
+    const std::string at = "\"2024-03-01T09:30:00.000000Z\"";
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n";
+    list += "  xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n";
+    list += "  xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n";
+    list += "  <bookmark href=\"file://" + home + "/Documents/notes.txt\" added=" + at + " modified=" + at +
+            " visited=" + at + ">\n";
+    list += "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n";
+    list += "        <mime:mime-type type=\"text/plain\"/>\n        <bookmark:applications>\n";
+    list +=
+        "          <bookmark:application name=\"Text Editor\" exec=\"&apos;gnome-text-editor %u&apos;\" "
+        "modified=" +
+        at + " count=\"1\"/>\n";
+    list += "        </bookmark:applications>\n      </metadata>\n    </info>\n  </bookmark>\n</xbel>\n";
+    return list;
+}
+
+// The desktop's own panels, GTK's, through Qt's GTK platform theme on a GNOME-like session with
+// dconf serving GSettings on the session bus, in a home lived in (its base folders, a list of
+// recently used files). The child maps the home with the application's model and services and
+// uses the panels as a user does; what GTK writes for them (its settings folder, the dconf
+// database, the recent-files list it rewrites after a folder or a file was chosen) never makes
+// a map changed, and each scan's map is saved (DISABLED_TheDesktopsOwnPanels says what it
+// does). What the chooser kept reaches GSettings.
+TEST(FileDialogPanels, TheDesktopsOwnPanelsLeaveEveryMapFresh) {
     const QString theme =
         QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so");
     ASSERT_TRUE(QFile::exists(theme)) << "Qt's GTK platform theme is missing (scripts/install-deps.sh installs "
                                          "qt6-gtk-platformtheme)";
     ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/libexec/dconf-service")))
         << "dconf-service is missing (scripts/install-deps.sh installs it)";
-    TempDir home;
-    home.writeFile("Documents/notes.txt", 4096);
+    TempDir disk;
+    const std::string home = disk.mkdirs("disk/home/pat");
+    disk.writeFile("disk/home/pat/Documents/notes.txt", 4096);
+    disk.writeFile("disk/srv/data", 4096);
+    for (const char* folder : {".config", ".local/share", ".local/state", ".cache"})
+        disk.mkdirs(std::string("disk/home/pat/") + folder);
+    disk.writeFile("disk/home/pat/.local/share/recently-used.xbel", recentFilesList(home));
+    const std::string outside = disk.mkdirs("reports");
     // The session bus starts dconf-service for this home: it takes the bus's environment.
-    const UserHome user(home.path());
+    const UserHome user(home);
     tavrik::test::DesktopChild desktop;
     ASSERT_TRUE(desktop.ready());
     QProcessEnvironment& environment = desktop.environment();
     for (const char* name : UserHome::kVariables)
         environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(home));
     environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QString::fromLatin1(kOutsideFolder), QString::fromStdString(outside));
 
-    MappedHome map(home.path());
-    ASSERT_TRUE(map.generation);
-    const auto unchanged = [&] { return map.isCurrent(); };
-    ASSERT_TRUE(unchanged());
-
-    desktop.expectPasses("FileDialogPanelsChild.DISABLED_TheDesktopsOwnChooser", kGtkChooserChild, 120'000);
-    EXPECT_TRUE(std::filesystem::is_directory(home / ".config/gtk-3.0")) << "GTK made its settings folder";
+    desktop.expectPasses("FileDialogPanelsChild.DISABLED_TheDesktopsOwnPanels", kGtkChooserChild, 180'000);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.config/gtk-3.0")) << "GTK made its settings folder";
     const auto sortColumn = [&] {
         QProcess read;
         read.setProcessEnvironment(environment);
@@ -593,21 +645,122 @@ TEST(FileDialogPanels, TheDesktopsOwnChooserChangesNothingOnTheMapOfTheHome) {
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return sortColumn() == QStringLiteral("'modified'"); }, 20'000))
         << "the chooser kept the column it was sorted by through GSettings: " << sortColumn().toStdString();
-    EXPECT_TRUE(std::filesystem::exists(home / ".config/dconf/user")) << "GSettings wrote the dconf database";
-    EXPECT_TRUE(unchanged());
-
-    home.writeFile(".config/other-app/settings.conf", 10);
-    EXPECT_FALSE(unchanged());
+    EXPECT_TRUE(std::filesystem::exists(home + "/.config/dconf/user"))
+        << "GSettings wrote the dconf database";
 }
 
-// Run by the test above only, in its child process: GTK's platform theme, under Xvfb.
-TEST(FileDialogPanelsChild, DISABLED_TheDesktopsOwnChooser) {
+// The identity of a file as a replacement renamed over it changes it; none while there is none.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+std::string fileText(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// Holds a scan after its first partial tree, until let go.
+struct ScanHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool held = false;  // a scan waits
+
+    void wait() {
+        std::unique_lock lock(mutex);
+        if (!holding) return;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !holding; });
+        held = false;
+    }
+    void set(bool hold) {
+        std::lock_guard lock(mutex);
+        holding = hold;
+        changed.notify_all();
+    }
+    bool isHeld() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+};
+
+// Run by the test above only, in its child process: GTK's platform theme, under Xvfb. The
+// application's map of the home, made by its model with its services (the scan session cache,
+// the saved scans, the panels), goes through what a user does with the panels:
+// - the chooser accepted with the home itself (a rescan of the home), with the folder above the
+//   home chosen as a row of its parent (a map holding the home), and with the home again;
+// - the save panel saving the summary outside every map, then inside the home (the report
+//   itself changes the map, and says the map was current when it was made);
+// - the save panel saving the progress of a rescan of the home, while the scan waits;
+// - the chooser opened and cancelled, then opened, sorted by its Modified column and cancelled.
+// After each, once GTK rewrote its recent-files list (shortly after the panel closed), the map
+// is current, the report says so, and the scan's map was saved. A user's own file named as
+// GTK's list, in Documents, then changes the map.
+TEST(FileDialogPanelsChild, DISABLED_TheDesktopsOwnPanels) {
     ASSERT_TRUE(qEnvironmentVariableIsSet(kGtkChooserChild)) << "runs in the child process of the test above only";
     const std::string home = Paths::homeDirectory();
-    FileDialogFolderChooser chooser;
-    // Opens the folder chooser and, while GTK's chooser is on screen, asks `act` with it until
-    // it says it is done; whether it was.
-    const auto open = [&](const std::function<bool(const GtkCalls&, void* shown)>& act) {
+    const std::string above = Paths::deletingLastComponent(home);
+    const std::string outside = qEnvironmentVariable(kOutsideFolder).toStdString();
+    const std::string recentFiles = home + "/.local/share/recently-used.xbel";
+    ASSERT_TRUE(fileIdentity(recentFiles)) << "a home lived in has a recent-files list";
+
+    MemorySettingsStore settings;
+    AppServices app(settings);
+    DiskMapModelServices services = app.diskMap();
+    // Every saved map and every stale mark, as the model hands them to the saved scans.
+    std::vector<std::string> saved;
+    std::vector<std::string> markedStale;
+    MapStores stores = services.mapStores;
+    services.mapStores.save = [&saved, stores](const ScanSnapshot& snapshot, const std::string& folder) {
+        saved.push_back(folder);
+        stores.save(snapshot, folder);
+    };
+    services.mapStores.markStale = [&markedStale, stores](const std::string& folder) {
+        markedStale.push_back(folder);
+        stores.markStale(folder);
+    };
+    auto hold = std::make_shared<ScanHold>();
+    services.scan = [scan = services.scan, hold](const std::string& folder,
+                                                 const ScanCancellation& cancellation,
+                                                 const DiskScanner::ProgressCallback& progress,
+                                                 const DiskScanner::PartialCallback& partial) {
+        return scan(folder, cancellation, progress,
+                    [partial, hold](const DiskNodePtr& root, const VolumeSpace& volume,
+                                    const std::vector<LargeFile>& largest) {
+                        partial(root, volume, largest);
+                        hold->wait();
+                    });
+    };
+    DiskMapModel model(services);
+    const auto finished = [&](const std::string& folder) {
+        return QTest::qWaitFor(
+            [&] {
+                return !model.isStartingScan() && !model.scanActivity().isScanning && model.map().snapshot &&
+                       model.map().selectedURL == folder;
+            },
+            30'000);
+    };
+    // The map is current: a freshness check (the one every report makes) finds nothing changed.
+    const auto current = [&](const std::string& step) {
+        const std::optional<std::string> report = model.summaryText();
+        EXPECT_TRUE(report && report->find(DiskMapModel::kCompleteReportStatus) != std::string::npos) << step;
+        EXPECT_FALSE(model.map().mapNeedsRefresh) << step;
+    };
+    // GTK rewrote its recent-files list (a replacement renamed over it) since `before`.
+    const auto rewritten = [&](const std::optional<std::pair<dev_t, ino_t>>& before,
+                               const std::string& step) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fileIdentity(recentFiles) != before; }, 20'000))
+            << "GTK rewrote its list of recent files, " << step;
+    };
+
+    // Opens a panel with `open` and, while GTK's panel is on screen, asks `act` with it until it
+    // says it is done, then answers the panel with `response`; whether it was done.
+    const auto usePanel = [&](const std::function<void()>& open,
+                              const std::function<bool(const GtkCalls&, void* shown)>& act, int response) {
         std::optional<GtkCalls> gtk;
         bool done = false;
         QTimer look;
@@ -619,29 +772,132 @@ TEST(FileDialogPanelsChild, DISABLED_TheDesktopsOwnChooser) {
             done = dialog && act(*gtk, dialog);
             if (done) {
                 look.stop();
-                gtk->respond(dialog, GtkCalls::kCancel);
+                gtk->respond(dialog, response);
             } else if (limit.hasExpired()) {
                 look.stop();
                 if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) panel->reject();
             }
         });
         look.start();
-        EXPECT_EQ(chooser.chooseFolder(home, "Scan Folder"), std::nullopt);
+        open();
         return done;
     };
-    ASSERT_TRUE(open([](const GtkCalls&, void*) { return true; })) << "GTK's chooser never showed";
-    // Sorted by the date, as a click on the column's title sorts it, once the list has its files.
-    ASSERT_TRUE(open([](const GtkCalls& gtk, void* dialog) {
-        void* modified = gtk.column(dialog, "Modified");
-        if (!modified || !gtk.listModel(gtk.columnList(modified))) return false;
-        gtk.clickColumn(modified);
-        return true;
-    })) << "GTK's chooser showed no list with a Modified column";
-    // What the chooser kept reaches dconf before this process ends, as it does while an
-    // application goes on running.
-    const std::optional<GtkCalls> gtk = GtkCalls::find();
-    ASSERT_TRUE(gtk);
-    gtk->settingsSync();
+    const auto shows = [](const std::string& folder) {
+        return [folder](const GtkCalls& gtk, void* dialog) {
+            return gtk.text(gtk.currentFolder, dialog) == folder;
+        };
+    };
+    // Once the panel shows the folder it was asked to start in, goes to `folder` and accepts it
+    // once it shows that.
+    const auto goesTo = [](const std::string& start, const std::string& folder) {
+        return [start, folder, asked = false](const GtkCalls& gtk, void* dialog) mutable {
+            const std::string shown = gtk.text(gtk.currentFolder, dialog);
+            if (!asked && shown == start) {
+                asked = true;
+                gtk.setCurrentFolder(dialog, folder.c_str());
+            }
+            return asked && shown == folder;
+        };
+    };
+    const auto chooseFolder = [&] { model.chooseFolder(); };
+    const auto saveSummary = [&] { model.saveSummary(); };
+    // Saves the report as `name` in `folder`: goes there and answers once the panel shows it.
+    const auto savesIn = [](const std::string& folder, const std::string& name) {
+        return [folder, name, asked = false](const GtkCalls& gtk, void* dialog) mutable {
+            if (!std::exchange(asked, true)) gtk.setCurrentFolder(dialog, folder.c_str());
+            return gtk.text(gtk.currentFolder, dialog) == folder && gtk.text(gtk.currentName, dialog) == name;
+        };
+    };
+
+    model.scan(home);
+    ASSERT_TRUE(finished(home));
+    ASSERT_TRUE(model.map().mappedSessionGeneration) << "the map of the home is watched";
+    current("the first map");
+    ASSERT_EQ(saved.size(), 1u);
+
+    struct Choice {
+        const char* step;
+        std::string folder;
+        std::function<bool(const GtkCalls&, void*)> act;
+    };
+    const std::vector<Choice> choices = {
+        {"the home itself accepted", home, shows(home)},
+        {"the folder above the home chosen in its parent", above,
+         [above](const GtkCalls& gtk, void* dialog) {
+             if (gtk.text(gtk.filename, dialog) == above) return true;
+             gtk.selectFilename(dialog, above.c_str());
+             return false;
+         }},
+        {"the home accepted again", home, goesTo(above, home)},
+    };
+    for (const Choice& choice : choices) {
+        const auto list = fileIdentity(recentFiles);
+        const size_t saves = saved.size();
+        ASSERT_TRUE(usePanel(chooseFolder, choice.act, GtkCalls::kOk)) << choice.step;
+        ASSERT_TRUE(finished(choice.folder)) << choice.step;
+        rewritten(list, choice.step);
+        current(choice.step);
+        EXPECT_EQ(saved.size(), saves + 1) << choice.step << ": the map was saved";
+    }
+
+    const auto list = fileIdentity(recentFiles);
+    ASSERT_TRUE(usePanel(saveSummary, savesIn(outside, "Tavrik - Scan Summary.txt"), GtkCalls::kOk));
+    const std::string summary = fileText(outside + "/Tavrik - Scan Summary.txt");
+    EXPECT_NE(summary.find(DiskMapModel::kCompleteReportStatus), std::string::npos) << summary;
+    rewritten(list, "a summary saved outside the map");
+    current("a summary saved outside the map");
+
+    const auto listBefore = fileIdentity(recentFiles);
+    ASSERT_TRUE(
+        usePanel(saveSummary, savesIn(home + "/Documents", "Tavrik - Scan Summary.txt"), GtkCalls::kOk));
+    const std::string inside = fileText(home + "/Documents/Tavrik - Scan Summary.txt");
+    EXPECT_NE(inside.find(DiskMapModel::kCompleteReportStatus), std::string::npos)
+        << "the map was current when its report was made: " << inside;
+    rewritten(listBefore, "a summary saved inside the map");
+    EXPECT_TRUE(model.summaryText());
+    EXPECT_TRUE(model.map().mapNeedsRefresh) << "the report saved in the home changed its map";
+
+    // The rescan walks the home again (a report changed it) and waits after its first partial
+    // tree while its progress is saved.
+    const size_t saves = saved.size();
+    hold->set(true);
+    model.scan(home);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return hold->isHeld() && model.scanActivity().scanPreview.root; }, 30'000));
+    const auto listThen = fileIdentity(recentFiles);
+    ASSERT_TRUE(usePanel(saveSummary, savesIn(outside, "Tavrik - Scan Progress.txt"), GtkCalls::kOk));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/Tavrik - Scan Progress.txt"));
+    rewritten(listThen, "the progress of a scan saved");
+    hold->set(false);
+    ASSERT_TRUE(finished(home));
+    current("the progress of a scan saved");
+    EXPECT_EQ(saved.size(), saves + 1) << "the rescan's map was saved";
+    EXPECT_TRUE(markedStale.empty());
+
+    // Cancelled, then sorted by the date (as a click on the column's title sorts it, once the
+    // list has its files) and cancelled.
+    ASSERT_TRUE(usePanel(
+        chooseFolder, [](const GtkCalls&, void*) { return true; }, GtkCalls::kCancel))
+        << "GTK's chooser never showed";
+    ASSERT_TRUE(usePanel(
+        chooseFolder,
+        [](const GtkCalls& gtk, void* dialog) {
+            void* modified = gtk.column(dialog, "Modified");
+            if (!modified || !gtk.listModel(gtk.columnList(modified))) return false;
+            gtk.clickColumn(modified);
+            return true;
+        },
+        GtkCalls::kCancel))
+        << "GTK's chooser showed no list with a Modified column";
+    // What the chooser kept reaches dconf now, as it does while an application goes on running.
+    GtkCalls::find()->settingsSync();
+    current("the chooser cancelled");
+
+    // A user's own file of the same name elsewhere in the home is a change like any other.
+    std::filesystem::copy_file(recentFiles, home + "/Documents/recently-used.xbel");
+    EXPECT_TRUE(model.summaryText());
+    EXPECT_TRUE(model.map().mapNeedsRefresh) << "a user's own recently-used.xbel changed the map";
+    ScanCache::finishPendingWrites();
 }
 
 }  // namespace
