@@ -646,6 +646,12 @@ void MainWindowView::refreshBanners() {
 }
 
 void MainWindowView::refreshExplorer() {
+    const MainWindowRules::LayoutMode layout = state_.layoutState().layoutMode();
+    if (shownLayout_ && *shownLayout_ != layout) {
+        // Once the canvas shows the new map at its size.
+        QMetaObject::invokeMethod(this, [this] { showChosenLayout(); }, Qt::QueuedConnection);
+    }
+    shownLayout_ = layout;
     // The sidebar moves in from the trailing edge as the explorer gives up its room, and back out.
     const double now = environment_.viewTimeline().now();
     const bool reduce = environment_.motionPreferences().reduceMotion();
@@ -782,6 +788,18 @@ void MainWindowView::placeColumn() {
     if (mapBottom > page_->viewport()->height())
         value = std::min(bar->maximum(), explorerRowHost_->mapTo(content, QPoint(0, 0)).y());
     bar->setValue(value);
+}
+
+void MainWindowView::showChosenLayout() {
+    explorer_->flushRebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* map = explorer_->currentCanvasPage();
+    QWidget* viewport = page_->viewport();
+    if (!map || !map->isVisible()) return;
+    const QRect shown(map->mapTo(viewport, QPoint(0, 0)), map->size());
+    if (viewport->rect().contains(shown)) return;
+    columnScrolledByUser_ = false;
+    placeColumn();
 }
 
 OrbitMapView* MainWindowView::orbitMap() const {

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "MainWindow/BannerRules.h"
+#include "MainWindow/MainWindowRules.h"
 #include "MainWindow/MapFrameWait.h"
 #include "MainWindow/MapOutcomeSpeech.h"
 #include "ViewKit/CoalescedRefresh.h"
@@ -129,6 +130,9 @@ private:
     // A window too short for the main column shows the map whole first (see the file's comment).
     void placeColumn();
     void placeColumnLater();
+    // A layout just chosen shows its map: where the column the user scrolled leaves the new map
+    // short of whole, the column is placed again as at its start.
+    void showChosenLayout();
     void applyMotion();
     void applyBannerReveal(QWidget* banner, const AnimatedValue& reveal, int fullHeight, double now);
     QPoint completionNoticeSpot(QSize size) const;
@@ -162,6 +166,8 @@ private:
     QScrollArea* page_;
     bool placeColumnQueued_ = false;
     bool columnScrolledByUser_ = false;
+    // The layout the last refresh showed; none before the first.
+    std::optional<MainWindowRules::LayoutMode> shownLayout_;
     MetricCard* cards_[4] = {};
     CapacityOverviewView* capacity_;
     QWidget* gapBanner_;

@@ -481,15 +481,30 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
             painter.restore();
         }
     }
-    auto paintRow = [&](int index) {
+    // Sliding rows are drawn over the settled ones, those rising to an earlier place over those
+    // sinking; each row shows only where no row drawn after it lies, so two rows that trade places
+    // pass one over the other rather than through each other (their texts never mix).
+    std::vector<std::pair<int, QRectF>> sliding;
+    for (const auto& [id, slide] : moving_) {
+        if (const int index = indexOf(id); index >= 0) sliding.emplace_back(index, rowRect(index));
+    }
+    std::sort(sliding.begin(), sliding.end(), [&](const auto& a, const auto& b) {
+        const bool aRises = moveOffset(ids_[a.first], at) > 0, bRises = moveOffset(ids_[b.first], at) > 0;
+        return aRises != bRises ? bRises : a.first < b.first;
+    });
+    auto paintRow = [&](int index, std::size_t coveredFrom) {
         const QRectF rect = rowRect(index);
         if (!rect.intersects(visible)) return;
+        std::vector<QRectF> over;
+        for (std::size_t later = coveredFrom; later < sliding.size(); ++later)
+            if (sliding[later].first != index && sliding[later].second.intersects(rect)) over.push_back(sliding[later].second);
         PaintedRowState state;
         state.hovered = hoveredID_ && *hoveredID_ == ids_[index];
         if (state.hovered) state.hoveredRegion = hoveredRegion_;
         if (pressedID_ && *pressedID_ == ids_[index] && state.hovered && hoveredRegion_ == pressedRegion_)
             state.pressedRegion = pressedRegion_;
         painter.save();
+        if (!over.empty()) painter.setClipPath(leavingRowArea(rect, over), Qt::IntersectClip);
         if (const auto fade = appearing_.find(ids_[index]); fade != appearing_.end())
             painter.setOpacity(std::clamp(fade->second.valueAt(at), 0.0, 1.0));
         delegate_.paintRow(painter, index, rect, state);
@@ -497,14 +512,11 @@ void PaintedRowList::paintEvent(QPaintEvent* event) {
         ++painted;
     };
     for (int index = first; index <= last; ++index) {
-        if (!moving_.count(ids_[index])) paintRow(index);
+        if (!moving_.count(ids_[index])) paintRow(index, 0);
     }
-    // Sliding rows last, over the settled ones; finished slides are forgotten.
-    for (auto it = moving_.begin(); it != moving_.end();) {
-        const int index = indexOf(it->first);
-        if (index >= 0) paintRow(index);
-        it = it->second.isAnimating(at) ? std::next(it) : moving_.erase(it);
-    }
+    for (std::size_t order = 0; order < sliding.size(); ++order) paintRow(sliding[order].first, order + 1);
+    // Finished slides are forgotten.
+    std::erase_if(moving_, [at](const auto& entry) { return !entry.second.isAnimating(at); });
     painter.setOpacity(1);
     if (showsFocusRing()) {
         if (const std::optional<FocusedControl> focused = focusedNow())

@@ -1,5 +1,6 @@
 #include "ViewKit/PointerHover.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -78,8 +79,16 @@ std::optional<QPointF> positionAt(const QWidget* widget, const QPoint& global) {
     return QPointF(widget->mapFromGlobal(global));
 }
 
+// Whether `widget` is what a scroll area scrolls: the content it moves inside its viewport.
+bool isScrolledContent(const QWidget* widget) {
+    const QWidget* viewport = widget->parentWidget();
+    const auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport;
+}
+
 // Sees the application's popups and dialogs come and go: after each closes, and as a modal one
-// opens, every PointerHover rechecks.
+// opens, every PointerHover rechecks; and sees a scroll area scroll: each PointerHover inside
+// what it moved rechecks, as rows moved under a still pointer.
 class WindowWatch final : public QObject {
 public:
     using QObject::QObject;
@@ -94,6 +103,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Move && watched->isWidgetType()) {
+            const auto* moved = static_cast<const QWidget*>(watched);
+            if (isScrolledContent(moved)) PointerHover::recheckSoonWithin(moved);
+            return false;
+        }
         if ((type != QEvent::Hide && type != QEvent::Show) || !watched->isWidgetType()) return false;
         const auto* widget = static_cast<const QWidget*>(watched);
         if (!widget->isWindow() || !movesThePointersPlace(widget)) return false;
@@ -170,6 +184,12 @@ void PointerHover::recheckSoon() {
 
 void PointerHover::recheckAllSoon() {
     for (PointerHover* hover : everyHover()) hover->recheckSoon();
+}
+
+void PointerHover::recheckSoonWithin(const QWidget* moved) {
+    for (PointerHover* hover : everyHover()) {
+        if (hover->widget_ && (hover->widget_ == moved || moved->isAncestorOf(hover->widget_))) hover->recheckSoon();
+    }
 }
 
 void PointerHover::follow(const QPoint& global) {

@@ -9,6 +9,8 @@
 //  - after any popup or dialog of the application closes, and when a modal one opens (it holds
 //    the pointer from then on): for every PointerHover at once, on the next turn of the event
 //    loop, when the closed window has left the screen;
+//  - when a scroll area it lies in scrolls (the wheel, the keys, the scroll bar or the program):
+//    on the next turn of the event loop, for every PointerHover in what it moved;
 //  - when its owner asks: `recheck` at once, or `recheckSoon` after the layouts that are still
 //    pending (rows just rebuilt or moved, whose places are not settled yet).
 // A view whose rows are rebuilt under a still pointer calls one of these after the rebuild.
@@ -50,6 +52,8 @@ public:
     static void setPointerSource(std::function<QPoint()> source);
     // Every PointerHover rechecks soon, as after a popup closed.
     static void recheckAllSoon();
+    // Every PointerHover on `moved` or inside it rechecks soon (a scroll area moved it).
+    static void recheckSoonWithin(const QWidget* moved);
 
 private:
     friend class PointerHoverBatch;

@@ -2531,13 +2531,16 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
         }
 
         // The wheel takes the column back to its top, and it stays there.
-        if (column->verticalScrollBar()->value() > 0) {
+        const auto wheelToTop = [&] {
             const QPointF centre = QRectF(viewport->rect()).center();
             for (int turn = 0; turn < 20 && column->verticalScrollBar()->value() > 0; ++turn) {
                 QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
                                   Qt::NoModifier, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(viewport, &wheel);
             }
+        };
+        if (column->verticalScrollBar()->value() > 0) {
+            wheelToTop();
             EXPECT_EQ(column->verticalScrollBar()->value(), 0);
             window.resize(window.width(), window.height() - 1);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -2545,6 +2548,26 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
             QCoreApplication::processEvents();
             EXPECT_EQ(column->verticalScrollBar()->value(), 0) << "the user's scrolling is kept";
             window.resize(window.width(), window.height() + 1);
+
+            // A layout chosen from up there opens where it is seen: the column moves to show its
+            // map whole, the card's header above it; then back to the first layout.
+            for (const int mode : {1, 2}) {
+                QAbstractButton* button = view->modeButton(mode);
+                ASSERT_NE(button, nullptr);
+                ASSERT_TRUE(inView(button, button->rect())) << "the layout switch is out of view";
+                QTest::mouseClick(button, Qt::LeftButton);
+                ASSERT_TRUE(waitFor([&] {
+                    QCoreApplication::processEvents();
+                    return !view->isRefreshPending() && !view->explorerPanel()->isRebuildPending() &&
+                           !AnimationTicker::shared().isRunning();
+                }));
+                QCoreApplication::processEvents();
+                QWidget* chosen = card.currentCanvasPage();
+                ASSERT_NE(chosen, nullptr);
+                EXPECT_TRUE(inView(chosen, chosen->rect())) << "layout " << mode << " opens below the fold";
+                EXPECT_TRUE(inView(&card, cardParts(card).front())) << "the card's header is out of view";
+                if (mode == 1) wheelToTop();  // the user scrolls up again
+            }
         }
     }
 }

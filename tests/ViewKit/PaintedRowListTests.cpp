@@ -141,6 +141,39 @@ TEST(PaintedRowList, RowsSlideToTheirNewPlaceByIdentifier) {
     EXPECT_EQ(h.list.rowRect(h.list.indexOf("new")), newBefore);
 }
 
+// Two rows that trade places pass one over the other: where they overlap, what shows is the row
+// rising to the earlier place alone, drawn as it would be with the other row not there at all,
+// never the two drawn through each other.
+TEST(PaintedRowList, RowsThatTradePlacesPassOneOverTheOther) {
+    // Each row draws a bar at its own height within the row, as a line of text would.
+    class BarDelegate final : public PaintedRowDelegate {
+    public:
+        void paintRow(QPainter& painter, int index, const QRectF& rect, const PaintedRowState&) override {
+            if (hidden.count(index)) return;
+            painter.fillRect(QRectF(rect.left() + 10, rect.top() + 6 + 8 * index, 200, 4), Qt::black);
+        }
+        std::set<int> hidden;
+    };
+    ViewTestEnvironment environment;
+    BarDelegate delegate;
+    PaintedRowList list(delegate, environment.view());
+    list.setRowHeight(40);
+    list.setRowSpacing(4);
+    list.resize(300, 200);
+    list.setRows({"a", "b", "c"});
+    list.show();
+    list.setRows({"a", "c", "b"}, Animation::easeOut(0.22));
+    environment.timeline.advance(0.03);
+    const QRectF rising = list.rowRect(list.indexOf("c"));
+    const QRectF sinking = list.rowRect(list.indexOf("b"));
+    const QRect overlap = rising.intersected(sinking).toAlignedRect().adjusted(0, 1, 0, -1);
+    ASSERT_GT(overlap.height(), 10) << "the rows overlap at this moment";
+    const QImage both = list.grab().toImage().copy(overlap);
+    delegate.hidden = {list.indexOf("b")};
+    const QImage risingAlone = list.grab().toImage().copy(overlap);
+    EXPECT_EQ(both, risingAlone);
+}
+
 // With an animation, a new row fades in and a row that leaves fades out where it stood (from the
 // picture its owner had taken); without one both happen at once.
 TEST(PaintedRowList, RowsThatComeAndGoFade) {

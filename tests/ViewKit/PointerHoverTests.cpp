@@ -6,6 +6,9 @@
 #include <QCursor>
 #include <QDialog>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -184,4 +187,42 @@ TEST(PointerHover, ARowReadsThePointerAgainWhereTheLayoutPutIt) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !row->isHovered(); }));
     EXPECT_EQ(reports, (std::vector<std::string>{"entered", "left"}));
     EXPECT_EQ(row->y(), 60);
+}
+
+// Rows in a scrolling column that the wheel scrolls under a still pointer: the hover goes to the
+// row the pointer is over now, at once, not when the pointer next moves.
+TEST(PointerHover, AWheelScrollMovesTheHoverToTheRowNowUnderThePointer) {
+    QScrollArea area;
+    area.setGeometry(100, 100, 300, 120);
+    area.setFrameShape(QFrame::NoFrame);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    std::vector<HoverRow*> rows;
+    for (int i = 0; i < 8; ++i) {
+        rows.push_back(new HoverRow);
+        rows.back()->setFixedHeight(40);
+        layout->addWidget(rows.back());
+    }
+    area.setWidget(column);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QTest::mouseMove(rows[0], QPoint(50, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->isHovered(); }));
+
+    const QPoint at = area.viewport()->mapFromGlobal(rows[0]->mapToGlobal(QPoint(50, 20)));
+    QWheelEvent wheel(at, area.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area.viewport(), &wheel);
+    ASSERT_GT(area.verticalScrollBar()->value(), 40) << "the wheel scrolled the column past the first row";
+    HoverRow* under = nullptr;
+    for (HoverRow* row : rows)
+        if (row->rect().contains(row->mapFromGlobal(TestPointer::at()))) under = row;
+    ASSERT_NE(under, nullptr);
+    ASSERT_NE(under, rows[0]);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return under->isHovered() && !rows[0]->isHovered(); }));
+    for (HoverRow* row : rows) EXPECT_EQ(row->isHovered(), row == under);
 }
