@@ -218,8 +218,10 @@ QImage OnboardingArtworkPanel::render(OnboardingPage page, const QSize& size, do
     paintTexts(painter, artwork, parts);
     if (cornerRadius_ > 0) {
         // Only the leading corners are the card's; the trailing edge meets the content column.
+        // Everything outside them goes, the picture's last row of pixels too where the panel ends
+        // inside it (a height that is no whole number of pixels at this ratio).
         QPainterPath outside;
-        outside.addRect(frame);
+        outside.addRect(QRectF(QPointF(0, 0), QSizeF(image.size()) / ratio));
         outside = outside.subtracted(Painting::roundedRect(frame.adjusted(0, 0, cornerRadius_ * 2, 0), cornerRadius_));
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(outside, Qt::black);
@@ -245,6 +247,12 @@ OnboardingArtworkPanel::Parts OnboardingArtworkPanel::partsAt(OnboardingPage pag
     const double taglineHeight =
         OnboardingTextLayout::height(QString::fromUtf8(artwork.tagline), taglineFont(), width);
     parts.tagline = QRectF(kInset, parts.closing.top() - 8 - taglineHeight, width, taglineHeight);
+    for (const QRectF& gap : OnboardingTextLayout::wordGaps(QString::fromUtf8(artwork.tagline), taglineFont(), width))
+        parts.wordGaps.push_back(gap.translated(parts.tagline.topLeft()));
+    // The closing line stands on one line, centred on its height.
+    const QString closingText = QString::fromUtf8(OnboardingRules::kClosingLine);
+    for (const QRectF& gap : OnboardingTextLayout::wordGaps(closingText, closingFont(), 1e6))
+        parts.wordGaps.push_back(gap.translated(parts.closing.left(), parts.closing.center().y() - gap.height() / 2));
 
     // The mascot: 0.89 of the width in its picture's proportions (the shared mascot, square, at
     // 0.68), centred 5 points above the middle. Where that would reach the brand row or the

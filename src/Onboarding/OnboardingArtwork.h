@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "Onboarding/OnboardingRules.h"
 #include "ViewKit/ViewEnvironment.h"
@@ -81,6 +82,8 @@ public:
         QRectF mascot;
         QRectF tagline;
         QRectF closing;
+        // Where the tagline and the closing line leave a space between two words.
+        std::vector<QRectF> wordGaps;
     };
     Parts partsAt(OnboardingPage page, const QSizeF& size);
 

@@ -54,6 +54,26 @@ double height(const QString& text, const QFont& font, double width, double spaci
     return layOut(layout, width, spacing);
 }
 
+std::vector<QRectF> wordGaps(const QString& text, const QFont& font, double width, double spacing) {
+    QTextLayout layout(text, font);
+    layOut(layout, width, spacing);
+    std::vector<QRectF> gaps;
+    for (int n = 0; n < layout.lineCount(); ++n) {
+        const QTextLine line = layout.lineAt(n);
+        const int end = line.textStart() + line.textLength();
+        for (int i = line.textStart(); i < end; ++i) {
+            if (!text.at(i).isSpace()) continue;
+            // A space a line ends with is where it broke, no gap between two words.
+            bool last = true;
+            for (int j = i + 1; j < end; ++j) last = last && text.at(j).isSpace();
+            if (last) continue;
+            const double left = line.cursorToX(i), right = line.cursorToX(i + 1);
+            gaps.emplace_back(std::min(left, right), line.y(), std::abs(right - left), line.height());
+        }
+    }
+    return gaps;
+}
+
 void draw(QPainter& painter, const QString& text, const QFont& font, const QPointF& at, double width, double spacing) {
     QTextLayout layout(text, font);
     layOut(layout, width, spacing);

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QRectF>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -246,6 +247,9 @@ namespace OnboardingTextLayout {
 // than a line) with `spacing` added between lines: its height, and drawing it with its top-left
 // corner at `at` in the painter's pen.
 double height(const QString& text, const QFont& font, double width, double spacing = 0);
+// The gaps between words on each line of `text` laid out so (a space within a line, not the one
+// a line breaks at), relative to the text's top-left corner, each as high as its line.
+std::vector<QRectF> wordGaps(const QString& text, const QFont& font, double width, double spacing = 0);
 void draw(QPainter& painter, const QString& text, const QFont& font, const QPointF& at, double width,
           double spacing = 0);
 

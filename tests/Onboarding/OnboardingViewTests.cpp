@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -499,9 +502,45 @@ TEST(OnboardingArtworkPanel, EveryPageDrawsWithAndWithoutItsPictures) {
     EXPECT_EQ(shipped.accessibleName(), QStringLiteral("Tavrik holds a review card and a green checkmark."));
 }
 
+// The panel's leading corners are the card's, rounded: at pixel ratios where the panel ends inside a
+// row or column of pixels, nothing of the picture shows outside the rounded corner, so no line
+// runs on under the corner's curve (only the pixels the curve itself crosses are partly covered).
+TEST(OnboardingArtworkPanel, NothingOfThePictureShowsOutsideItsRoundedCorners) {
+    OnboardingArtworkPanel panel(ViewEnvironment{});
+    const double radius = 24;
+    panel.setCornerRadius(radius);
+    for (const double ratio : {1.0, 1.25, 1.5, 1.75}) {
+        for (const QSize size : {QSize(330, 437), QSize(341, 500)}) {
+            const QImage image = panel.render(OnboardingPage::welcome, size, ratio);
+            std::vector<std::string> shown;
+            // Device pixels whose whole square lies outside the corners' circles.
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < static_cast<int>(std::ceil(radius * ratio)) + 1; ++x) {
+                    const double left = x / ratio, right = (x + 1) / ratio, top = y / ratio, bottom = (y + 1) / ratio;
+                    const QPointF centres[] = {{radius, radius}, {radius, size.height() - radius}};
+                    bool outside = false;
+                    for (const QPointF& centre : centres) {
+                        const bool inCornerBox = (centre.y() == radius) ? bottom <= radius : top >= size.height() - radius;
+                        // The square's nearest point to the centre lies beyond the radius.
+                        const double nx = std::clamp(centre.x(), left, right), ny = std::clamp(centre.y(), top, bottom);
+                        if (inCornerBox && std::hypot(nx - centre.x(), ny - centre.y()) > radius) outside = true;
+                    }
+                    if (top >= size.height()) outside = true;  // below the panel altogether
+                    if (outside && qAlpha(image.pixel(x, y)) > 0)
+                        shown.push_back(std::to_string(x) + "," + std::to_string(y));
+                }
+            }
+            EXPECT_TRUE(shown.empty()) << "at " << ratio << ", " << size.width() << "x" << size.height() << ": "
+                                       << shown.size() << " pixels outside the corners, first at " << shown.front();
+        }
+    }
+}
+
 // The backdrop covers the panel and is cut where the panel's proportions differ from its own, so a
 // sparkle lands elsewhere at each size: at every size the guide gives its panel (a 1366 by 768
-// laptop at 150 % up to the largest card) none lies under the brand row, the tagline or the closing line.
+// laptop at 150 % up to the largest card) none lies under the brand row, the tagline or the closing
+// line, nor between the tagline and the closing line; nor does any of the backdrop's small stars
+// sit in a gap between two words, where it would read as a dot of the text ("what·matters").
 TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize) {
     ViewFonts::registerBundled();  // the texts in the application's own fonts
     OnboardingArtworkPanel panel(ViewEnvironment{});
@@ -517,20 +556,46 @@ TEST(OnboardingArtworkPanel, TheBackdropsSparklesStayClearOfTheTextsAtEverySize)
             sparkles.push_back(backdrop->transformForElement(id).mapRect(backdrop->boundsOnElement(id)));
         }
         ASSERT_FALSE(sparkles.empty()) << "the backdrop names its sparkles";
+        // The stars: the backdrop's small discs, as its file gives them.
+        std::vector<QRectF> stars;
+        QFile file(QStringLiteral(":/onboarding/") + QString::fromUtf8(OnboardingRules::artwork(page).backdrop) +
+                   QStringLiteral(".svg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (QXmlStreamReader xml(&file); !xml.atEnd();) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QStringLiteral("circle")) continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            const double r = a.value(QStringLiteral("r")).toDouble();
+            if (r > 3) continue;  // a ring or a glow, no star
+            stars.emplace_back(a.value(QStringLiteral("cx")).toDouble() - r, a.value(QStringLiteral("cy")).toDouble() - r,
+                               2 * r, 2 * r);
+        }
+        ASSERT_GT(stars.size(), 10u);
         std::map<std::string, std::string> faults;  // a fault, once, with the first size it shows at
         for (int width = 330; width <= 430; width += 4) {
             for (int height = 380; height <= 636; height += 8) {
                 const OnboardingArtworkPanel::Parts parts = panel.partsAt(page, QSizeF(width, height));
                 const double scale = parts.backdrop.width() / viewBox.width();
+                ASSERT_GT(parts.wordGaps.size(), 6u) << "the tagline's and the closing line's gaps";
+                for (std::size_t n = 0; n < stars.size(); ++n) {
+                    const QRectF drawn(parts.backdrop.topLeft() + (stars[n].topLeft() - viewBox.topLeft()) * scale,
+                                       stars[n].size() * scale);
+                    for (const QRectF& gap : parts.wordGaps) {
+                        if (drawn.intersects(gap))
+                            faults.emplace("the star at " + std::to_string(stars[n].center().x()) + "," +
+                                               std::to_string(stars[n].center().y()) + " in a gap between words",
+                                           std::to_string(width) + "x" + std::to_string(height));
+                    }
+                }
                 for (std::size_t n = 0; n < sparkles.size(); ++n) {
                     const QRectF drawn(
                         parts.backdrop.topLeft() + (sparkles[n].topLeft() - viewBox.topLeft()) * scale,
                         sparkles[n].size() * scale);
-                    for (const auto& [name, text] :
-                         {std::pair{"brand row", parts.brand}, std::pair{"tagline", parts.tagline},
-                          std::pair{"closing line", parts.closing}}) {
+                    // The tagline and the closing line read as one block: a sparkle in the gap
+                    // between them is a dot in the text, as much as one in a gap between words.
+                    const QRectF texts = parts.tagline.united(parts.closing);
+                    for (const auto& [name, text] : {std::pair{"brand row", parts.brand}, std::pair{"tagline", texts}}) {
                         if (drawn.intersects(text))
-                            faults.emplace("sparkle" + std::to_string(n + 1) + " under the " + name,
+                            faults.emplace("sparkle" + std::to_string(n + 1) + " on the " + name,
                                            std::to_string(width) + "x" + std::to_string(height));
                     }
                 }
