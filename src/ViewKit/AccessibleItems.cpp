@@ -194,7 +194,9 @@ public:
         if (!found || !host_->isEnabled()) return {};
         const AccessibleItem& item = found->item;
         QStringList names;
-        if (item.pressable) names << (item.checkable ? toggleAction() : pressAction());
+        // A disabled item is pressed (toggled) to no effect: it offers neither, as a disabled
+        // button does not. Its menu may still act (a locked copy can be the one kept).
+        if (item.pressable && !item.disabled) names << (item.checkable ? toggleAction() : pressAction());
         if (item.hasMenu || item.role == QAccessible::ButtonMenu) names << showMenuAction();
         return names;
     }

@@ -59,7 +59,8 @@ inline bool isControlRole(QAccessible::Role role) {
            role == QAccessible::PushButton || role == QAccessible::RadioButton;
 }
 
-// Every painted item of `widget` has a role and a name, and every control an action; the
+// Every painted item of `widget` has a role and a name, and every control an action; a disabled
+// control offers no press or toggle (it would do nothing), as a disabled button does not. The
 // failures name the item. Returns how many controls it saw.
 inline int expectEveryItemNamedAndEveryControlActionable(QWidget* widget, const std::string& what) {
     int controls = 0;
@@ -70,7 +71,14 @@ inline int expectEveryItemNamedAndEveryControlActionable(QWidget* widget, const 
         if (!isControlRole(item->role())) continue;
         ++controls;
         QAccessibleActionInterface* actions = item->actionInterface();
-        EXPECT_TRUE(actions && !actions->actionNames().isEmpty()) << what << ": " << name.toStdString() << " has no action";
+        if (item->state().disabled) {
+            const QStringList names = actions ? actions->actionNames() : QStringList();
+            EXPECT_FALSE(names.contains(QAccessibleActionInterface::pressAction()) ||
+                         names.contains(QAccessibleActionInterface::toggleAction()))
+                << what << ": " << name.toStdString() << " is disabled yet offers " << names.join(", ").toStdString();
+        } else {
+            EXPECT_TRUE(actions && !actions->actionNames().isEmpty()) << what << ": " << name.toStdString() << " has no action";
+        }
         if (item->role() == QAccessible::CheckBox) {
             EXPECT_TRUE(item->state().checkable) << what << ": " << name.toStdString();
         }

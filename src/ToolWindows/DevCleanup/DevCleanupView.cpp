@@ -498,7 +498,7 @@ void DevCleanupView::refresh() {
     }
 
     // Banner.
-    const std::optional<std::string> banner = Rules::banner(move.needsRescanAfterMove, move.report);
+    const std::optional<std::string> banner = Rules::banner(move.needsRescanAfterMove, move.someFoldersStayed);
     banner_->setVisible(banner.has_value());
     bannerText_->setText(fromUtf8(banner.value_or("")));
 

@@ -61,9 +61,9 @@ EmptyState noMatches(const QString& searchText) {
             "magnifyingglass"};
 }
 
-std::optional<std::string> banner(bool needsRescanAfterMove, const std::optional<DevCleanupReport>& report) {
+std::optional<std::string> banner(bool needsRescanAfterMove, bool someFoldersStayed) {
     if (!needsRescanAfterMove) return std::nullopt;
-    if (report && static_cast<int>(report->moves.size()) - report->movedCount() > 0)
+    if (someFoldersStayed)
         return "Some folders could not be moved. Scan again before selecting more.";
     return "Cleanup changed this map. Scan again before selecting more.";
 }
@@ -183,7 +183,8 @@ ProgressLines moveLines(const DevCleanupMovePhase& phase, int64_t moveProgress, 
 ProgressLines searchLines(DevCleanupScanPhase phase, int64_t visitedFolders, int64_t measuredFolders,
                           int64_t foldersToMeasure, const std::string& currentFolder, const QLocale& locale) {
     if (phase == DevCleanupScanPhase::discovering)
-        return {grouped(visitedFolders, locale) + " folders searched", currentFolder};
+        return {grouped(visitedFolders, locale) + (visitedFolders == 1 ? " folder searched" : " folders searched"),
+                currentFolder};
     return {grouped(measuredFolders, locale) + " of " + grouped(foldersToMeasure, locale) +
                 " generated folders measured",
             currentFolder};

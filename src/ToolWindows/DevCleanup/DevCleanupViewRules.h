@@ -80,9 +80,9 @@ EmptyState emptyState(bool wasStopped, const std::optional<std::string>& scanErr
 // "No Results for “text”" and its hint, for a search that matches nothing (the text as typed).
 EmptyState noMatches(const QString& searchText);
 
-// The rescan banner while a move left the list stale; none otherwise. The report (while it is
-// still up) tells whether some folders stayed.
-std::optional<std::string> banner(bool needsRescanAfterMove, const std::optional<DevCleanupReport>& report);
+// The rescan banner while a move left the list stale; none otherwise. It says whether the move
+// left some folders where they were, also once its report has closed.
+std::optional<std::string> banner(bool needsRescanAfterMove, bool someFoldersStayed);
 
 // The action bar stands under every result, an empty one included.
 inline bool showsActionBar(const DevCleanupResult* result) {

@@ -365,10 +365,11 @@ void DuplicateGroupList::Delegate::paintRowOfCard(QPainter& painter, int index, 
         return shown;
     };
 
-    // A toggle that cannot be pressed looks it through its dimmed symbol; its texts keep their
-    // colours, as the badge and the path are what say why the copy stays.
+    // A toggle that cannot be pressed now looks it through its dimmed symbol; its texts keep their
+    // colours, as the badge and the path are what say why the copy stays. The lock of a copy that
+    // stays in the file manager is itself what it says, and is never dimmed.
     painter.save();
-    if (!rowState.toggleEnabled) painter.setOpacity(0.55);
+    if (!rowState.toggleEnabled && !rowState.finderOnlyReason) painter.setOpacity(0.55);
     SymbolCatalog::paint(painter, g.symbol(row), rowState.symbol, colourOf(rowState.symbolTone));
     painter.restore();
     const QRectF toggle = g.toggle(row);

@@ -50,7 +50,8 @@ void DevCleanupModel::scan() {
     state.wasStopped = false;
     state.scanError.reset();
     move_.edit().needsRescanAfterMove = false;
-    state.visitedFolders = 0;
+    move_.edit().someFoldersStayed = false;
+    state.visitedFolders = 1;
     state.currentFolder = state.scope;
     state.scanPhase = DevCleanupScanPhase::discovering;
     state.measuredFolders = 0;
@@ -138,6 +139,7 @@ void DevCleanupModel::invalidateAfterExternalChanges() {
     state.wasStopped = false;
     DevCleanupModelState::Move& move = move_.edit();
     move.needsRescanAfterMove = false;
+    move.someFoldersStayed = false;
     // An open confirmation lists items of the result that is gone: it closes.
     move.confirmation.reset();
     state.result.reset();
@@ -318,6 +320,7 @@ void DevCleanupModel::completeMove(const std::shared_ptr<const DevCleanupResult>
     pruned.scannedAt = copy->scannedAt;
     scan_.edit().result = std::make_shared<const DevCleanupResult>(std::move(pruned));
     move_.edit().needsRescanAfterMove = !report.moves.empty();
+    move_.edit().someFoldersStayed = report.movedCount() < static_cast<int64_t>(report.moves.size());
     move_.edit().report = report;
 }
 

@@ -63,6 +63,8 @@ struct Scan {
     // The last completed search, pruned after a move; shared, compared by object.
     std::shared_ptr<const DevCleanupResult> result;
     bool isScanning = false;
+    // Folders the running (or last) search entered; a search enters its own folder first, so it
+    // starts at 1, as the search's first report says.
     int64_t visitedFolders = 0;
     // What the running search reported last: the scope as it starts, then a folder visited or
     // measured, or the search's own text as measuring starts.
@@ -90,6 +92,9 @@ struct Move {
     DevCleanupMovePhase movePhase;  // `finished` while no move runs
     // A move changed the folders since the last search: selecting and moving wait for a new one.
     bool needsRescanAfterMove = false;
+    // That move left some of its folders where they were; kept after its report closes, until
+    // the new search.
+    bool someFoldersStayed = false;
     std::optional<DevCleanupReport> report;  // of the last move, until the report sheet closes
     std::optional<Confirmation> confirmation;  // while one is open
     bool operator==(const Move&) const = default;

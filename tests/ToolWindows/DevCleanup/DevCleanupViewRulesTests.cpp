@@ -19,13 +19,6 @@ DevCleanupResult resultOf(std::vector<DevCleanupItem> items, int64_t unreadable 
     return DevCleanupResult::assembled("/p", std::move(items), unreadable);
 }
 
-DevCleanupReport reportOf(std::vector<bool> moved) {
-    DevCleanupReport report{QUuid::createUuid(), {}};
-    for (size_t i = 0; i < moved.size(); ++i)
-        report.moves.push_back({"/p/" + std::to_string(i), moved[i], moved[i] ? "Moved to Trash" : "Changed."});
-    return report;
-}
-
 TEST(DevCleanupViewRules, TheWindowShowsItsCardsASearchWithoutMatchesTheScanOrTheFirstEmptyStateThatApplies) {
     const DevCleanupResult none = resultOf({});
     const DevCleanupResult incomplete = resultOf({}, 3);
@@ -86,15 +79,11 @@ TEST(DevCleanupViewRules, TheBannerSaysWhetherSomeFoldersStayedUntilTheNextScan)
     const char* changed = "Cleanup changed this map. Scan again before selecting more.";
     struct Case {
         bool rescan;
-        std::optional<DevCleanupReport> report;
+        bool stayed;
         const char* banner;
     };
-    for (const Case& c : std::vector<Case>{{false, reportOf({true, false}), nullptr},
-                                           {true, reportOf({true, false, true}), stayed},
-                                           {true, reportOf({false}), stayed},
-                                           {true, reportOf({true, true}), changed},
-                                           {true, std::nullopt, changed}}) {
-        const std::optional<std::string> banner = Rules::banner(c.rescan, c.report);
+    for (const Case& c : std::vector<Case>{{false, true, nullptr}, {true, true, stayed}, {true, false, changed}}) {
+        const std::optional<std::string> banner = Rules::banner(c.rescan, c.stayed);
         EXPECT_EQ(banner.has_value(), c.banner != nullptr);
         if (banner && c.banner) {
             EXPECT_EQ(*banner, c.banner);
@@ -180,6 +169,7 @@ TEST(DevCleanupViewRules, TheSummaryShowsAMoveBeforeASearchAndGroupsOnlyRunningC
         EXPECT_EQ(lines.firstOnOneLine, c.oneLine) << c.first;
     }
     EXPECT_FALSE(Rules::searchLines(DevCleanupScanPhase::measuring, 0, 1, 2, "/p/y", kEnglish).firstOnOneLine);
+    EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 1, 0, 0, "/p", kEnglish).first, "1 folder searched");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 12345, 0, 0, "/p/x", kEnglish).first,
               "12,345 folders searched");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::measuring, 99, 1200, 3400, "/p/y", kEnglish).first,

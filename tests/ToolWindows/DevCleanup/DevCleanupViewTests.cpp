@@ -133,7 +133,8 @@ TEST(DevCleanupView, AppearingWithoutAResultSearchesOnceAndShowsTheSearchUntilIt
     EXPECT_EQ(w.view->size(), QSize(760, 640));
     ASSERT_EQ(harness.jobs.size(), 1u) << "the window searches as it appears";
     EXPECT_EQ(w.view->mainArea(), DevCleanupViewRules::MainArea::scanning);
-    EXPECT_EQ(w.view->progressText(), QStringLiteral("0 folders searched\n\u2068/home/pat\u2069"));
+    // The search folder is the first searched, from the start: never "0 folders searched".
+    EXPECT_EQ(w.view->progressText(), QStringLiteral("1 folder searched\n\u2068/home/pat\u2069"));
     EXPECT_TRUE(w.view->stopButton()->isVisible());
     EXPECT_FALSE(w.view->scanAgainButton()->isVisible());
     EXPECT_FALSE(w.view->actionBar()->isVisible());
@@ -420,10 +421,11 @@ TEST(DevCleanupView, AMoveLocksTheWindowThenTheReportAndTheBannerSayWhatStayed) 
     EXPECT_FALSE(w.groups().isRegionEnabled(List::rowID("/w/b/target"), List::kToggleRegion));
     EXPECT_EQ(w.view->countText(), QStringLiteral("2 found"));
 
-    // The report closed, the banner no longer knows what stayed.
+    // The report closed, the banner still says that some folders stayed, until the next search.
     w.sheet(DevCleanupSheets::kReportKey)->findChild<DevCleanupReportView*>()->doneButton()->click();
     w.settle();
-    EXPECT_EQ(w.view->bannerText(), QStringLiteral("Cleanup changed this map. Scan again before selecting more."));
+    EXPECT_EQ(w.sheet(DevCleanupSheets::kReportKey), nullptr);
+    EXPECT_EQ(w.view->bannerText(), QStringLiteral("Some folders could not be moved. Scan again before selecting more."));
 
     // Every listed folder moved: the empty state asks for a new search.
     harness.failing.clear();
@@ -656,9 +658,8 @@ TEST(DevCleanupView, EveryControlOfTheCardsIsAnAccessibleItemWhoseActionClicksIt
     ASSERT_NE(partial, nullptr);
     EXPECT_TRUE(partial->state().disabled);
     EXPECT_TRUE(partial->text(QAccessible::Description).startsWith(QStringLiteral("This folder could not be measured")));
-    tavrik::test::invoke(partial);
-    w.settle();
-    EXPECT_EQ(w.model->selection().selectedPaths.size(), 1u) << "a disabled toggle does nothing";
+    EXPECT_FALSE(partial->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()))
+        << "a disabled toggle offers no toggle that would do nothing";
 
     // The node card's one eligible folder is selected: its group button deselects.
     tavrik::test::invoke(tavrik::test::paintedItem(list, "Deselect group, Node dependencies", QAccessible::Button));

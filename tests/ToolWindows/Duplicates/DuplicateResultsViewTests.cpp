@@ -8,6 +8,7 @@
 #include "DiskMap/DiskMapModelTestSupport.h"
 #include "Platform/Paths.h"
 #include "Support/KeyboardAccess.h"
+#include "Support/TextContrast.h"
 #include "Tools/Duplicates/DuplicateTestSupport.h"
 
 #include <QAccessibleActionInterface>
@@ -34,6 +35,7 @@
 #include "ToolWindows/Duplicates/DuplicateWindowParts.h"
 #include "ToolWindows/ToolWindowCatalog.h"
 #include "ToolWindows/ToolWindowHost.h"
+#include "ViewKit/AppearancePalette.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/ViewFonts.h"
@@ -652,6 +654,30 @@ TEST_F(DuplicateGroupsTest, RowsToggleKeepRevealAndTheGroupMenuGoThroughTheModel
     EXPECT_EQ(lockedRow.toolTip, "Hidden files and folders stay in the file manager.");
     click(list, hidden, DuplicateGroupList::Part::toggle, locked);
     EXPECT_FALSE(selected().contains(home + "/.thumbnails/x.bin"));
+    // Its lock says so at 3:1 or more on the card, as a symbol that means something must, in both
+    // appearances; assistive technology is offered no toggle that would do nothing, only its menu.
+    bringIntoView(list, hidden, DuplicateGroupList::Part::toggle, locked);
+    const QRectF toggle = list->partRect(hidden, DuplicateGroupList::Part::toggle, locked);
+    const QRectF symbolStrip = QRectF(list->canvas()->mapFrom(list, toggle.topLeft().toPoint()), QSizeF(28, toggle.height()))
+                                   .adjusted(0, 6, 0, -6);
+    const QPalette before = QApplication::palette();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        QCoreApplication::processEvents();
+        const QImage picture = sharpPicture(*list->canvas());
+        EXPECT_GE(textContrast(picture, QRectF(symbolStrip.topLeft() * 2, symbolStrip.size() * 2).toRect()), 3.0)
+            << (appearance == Appearance::dark ? "dark" : "light");
+    }
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* lockedItem = nullptr;
+    for (QAccessibleInterface* item : paintedItems(list->canvas())) {
+        if (item->role() == QAccessible::CheckBox && item->text(QAccessible::Name).startsWith(QStringLiteral("x.bin, ")) &&
+            item->state().disabled)
+            lockedItem = item;
+    }
+    ASSERT_NE(lockedItem, nullptr);
+    EXPECT_EQ(lockedItem->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::showMenuAction()});
 }
 
 TEST_F(DuplicateGroupsTest, SearchFieldSizeMenuAndNoMatchNotice) {

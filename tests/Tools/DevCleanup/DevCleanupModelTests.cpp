@@ -66,7 +66,7 @@ TEST(DevCleanupModelScan, SecondSearchSupersedesTheFirstWhoseProgressAndOutcomeA
     h.runNext();
     EXPECT_TRUE(h.scanCalls[0].cancellation->isCancelled());
     EXPECT_TRUE(model->scanState().isScanning);
-    EXPECT_EQ(model->scanState().visitedFolders, 0);
+    EXPECT_EQ(model->scanState().visitedFolders, 1) << "the second search's own folder, and nothing of the first";
     EXPECT_EQ(model->scanState().result, nullptr);
 
     h.nextResult = fourFolders();
@@ -94,7 +94,7 @@ TEST(DevCleanupModelScan, StopDropsTheStoppedSearchAndKeepsTheResult) {
     h.duringScan = [](ScanCall& call) { call.progress(Phase::discovering, "/late", 9, 0); };
     h.runNext();
     EXPECT_EQ(model->scanState().result, nullptr);
-    EXPECT_EQ(model->scanState().visitedFolders, 0);
+    EXPECT_EQ(model->scanState().visitedFolders, 1);
     EXPECT_FALSE(model->scanState().scanError);
 }
 
@@ -142,14 +142,14 @@ TEST(DevCleanupModelScan, LateReportsNeverMoveTheShownProgressBack) {
          {{Phase::measuring, "/s/n", 2, 4}, {Phase::measuring, "/s/m", 1, 4}},
          Phase::measuring,
          "/s/n",
-         0,
+         1,
          2,
          4},
         {"equal measured count",
          {{Phase::measuring, "/s/n", 2, 4}, {Phase::measuring, "/s/m", 2, 4}},
          Phase::measuring,
          "/s/m",
-         0,
+         1,
          2,
          4},
     };
