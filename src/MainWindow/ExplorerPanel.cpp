@@ -37,6 +37,7 @@
 #include "Scanning/SizeText.h"
 #include "ViewKit/AnimationDriver.h"
 #include "ViewKit/CoalescedRefresh.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/FocusChain.h"
 #include "ViewKit/DressedToolButton.h"
 #include "ViewKit/MotionPreferences.h"
@@ -340,7 +341,14 @@ public:
         for (QLabel* l : {title_, size_, explanation_})
             column->addWidget(l, 0, Qt::AlignHCenter);
         auto* button = new QPushButton(PlatformWords::text(PlatformWords::kShowInFileManager), texts_);
+        button->setObjectName(QStringLiteral("reveal"));
         button->setCursor(Qt::PointingHandCursor);
+        // A bordered button tinted in the accent: its title in the accent, as small text reads on
+        // the button's fill at rest, under the pointer and pressed.
+        ThemeBinding::setColor(button, {QPalette::ButtonText},
+                               Theme::accent().asSmallTextOn({ControlStyle::buttonFill(), ControlStyle::buttonFill(true),
+                                                              ControlStyle::buttonFill(false, true)}),
+                               ThemeBinding::Groups::enabled);
         connect(button, &QPushButton::clicked, this, std::move(reveal));
         column->addWidget(button, 0, Qt::AlignHCenter);
         arrangement_->addWidget(texts_, 0, Qt::AlignCenter);

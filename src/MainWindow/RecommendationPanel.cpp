@@ -107,7 +107,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(opacity_);
+        // Disabled also while a sheet holds the window: faded as the window's other controls are.
+        painter.setOpacity(isEnabled() ? opacity_ : RecommendationPanelRules::kPreviewDisabledOpacity);
         const QPainterPath shape = Painting::capsule(QRectF(rect()));
         painter.fillPath(shape, Painting::withOpacity(Theme::accentSoft(), 0.72));
         Painting::strokeInside(painter, shape, 1, Painting::withOpacity(Theme::accent(), 0.2));

@@ -132,7 +132,7 @@ PreviewButton previewButton(int64_t selectedSafeCount, int64_t selectedReviewCou
         button.help = "Review selected commands and notes before copying";
     }
     button.enabled = hasSelection && !isMovingDuplicates;
-    button.opacity = button.enabled ? 1.0 : 0.52;
+    button.opacity = button.enabled ? 1.0 : kPreviewDisabledOpacity;
     return button;
 }
 

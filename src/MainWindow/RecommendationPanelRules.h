@@ -76,6 +76,8 @@ std::vector<ToolEntry> toolTiles(bool isScanning);
 std::vector<ToolEntry> toolsMenu(bool isScanning);
 
 // --- Preview button
+// How opaque the whole button is drawn while disabled.
+inline constexpr double kPreviewDisabledOpacity = 0.52;
 struct PreviewButton {
     std::string title;
     std::string symbol;

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/AnimationTicker.h"
 #include "ViewKit/AppearancePalette.h"
+#include "ViewKit/ControlStyle.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/PaintedRowList.h"
 #include "ViewKit/Theme.h"
@@ -652,6 +654,31 @@ TEST_F(ExplorerPanelTest, TheOpaqueFolderCardKeepsItsExplanationWholeAndNothingO
             EXPECT_FALSE(inCard(emblem).intersects(inCard(text)));
             EXPECT_TRUE(card->rect().contains(inCard(text)));
         }
+    }
+}
+
+// The card's button is bordered and tinted in the accent: its title in the accent's hue, read at
+// 4.5:1 or more on the button's fill, in both appearances and after a live switch.
+TEST_F(ExplorerPanelTest, TheOpaqueFolderCardsButtonIsTintedInTheAccent) {
+    const std::string root = mapProjects();
+    ExplorerPanel& p = makePanel();
+    enter(root + "/app");
+    enter(root + "/app/node_modules");
+    ASSERT_EQ(p.canvasState(), CanvasState::opaqueFolder);
+    const auto* button = p.currentCanvasPage()->findChild<QPushButton*>(QStringLiteral("reveal"));
+    ASSERT_NE(button, nullptr);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(AppearancePalette::make(appearance));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const QColor title = button->palette().color(QPalette::Active, QPalette::ButtonText);
+        const QColor accent = Theme::accent().resolved();
+        EXPECT_GT(title.hslSaturationF(), 0.3) << title.name().toStdString();
+        EXPECT_LT(std::abs(title.hslHueF() - accent.hslHueF()), 0.04) << title.name().toStdString();
+        for (const bool hovered : {false, true})
+            EXPECT_GE(Theme::contrastRatio(title, ControlStyle::buttonFill(hovered).resolved()), 4.5);
     }
 }
 

@@ -342,6 +342,33 @@ TEST_F(RecommendationPanelTests, TheConfirmationCleansWhatItListedAndTheSidebarB
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning && !model->cleanup().isCleaning; }));
 }
 
+// While a confirmation holds the window, the preview button looks as it does when nothing is
+// selected, faded as every control behind the sheet is, and as it was again once the sheet goes.
+TEST_F(RecommendationPanelTests, ThePreviewButtonFadesWhileAConfirmationHoldsTheWindow) {
+    mapProjects();
+    MainWindowState& w = makeWindow();
+    RecommendationPanel& p = showPanel(600);
+    model->setSelectedIDs({w.sidebarState().safe().front().id});
+    sync();
+    QAbstractButton* preview = p.previewButton();
+    ASSERT_EQ(preview->text(), QStringLiteral("Preview script"));
+    const QImage enabled = preview->grab().toImage();
+    p.cleanButton()->click();
+    const QString key = QString::fromUtf8(RecommendationPanelBinding::kConfirmationSheet);
+    ASSERT_TRUE(sheets->isShown(key));
+    ASSERT_FALSE(preview->isEnabled());
+    const QImage held = preview->grab().toImage();
+    buttonTitled(sheets->sheet(key), QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(eventually([&] { return !sheets->isShown(key) && preview->isEnabled(); }));
+    EXPECT_EQ(preview->grab().toImage(), enabled);
+    model->setSelectedIDs({});
+    sync();
+    ASSERT_EQ(preview->text(), QStringLiteral("Preview script"));
+    ASSERT_FALSE(preview->isEnabled());
+    EXPECT_NE(held, enabled);
+    EXPECT_EQ(held, preview->grab().toImage());
+}
+
 // The selection's totals are said as the selection changes, a return to an earlier total too.
 TEST_F(RecommendationPanelTests, AScreenReaderHearsTheSelectionTotalsChange) {
     mapProjects();

@@ -306,7 +306,8 @@ TEST(OrbitMapView, FilesStayOpenableWhileScanningAndFoldersWait) {
 
 // The arrow keys step the ring's keyboard slice around the ring, from the inspected slice at
 // first and then from the slice they chose, lifting it and showing it in the centre as a hover
-// would, without opening the inspector; Return or Space inspects the slice they are on.
+// would, without opening the inspector; Return or Space inspects the slice they are on, as the
+// ring's spoken hint says.
 TEST(OrbitMapView, ArrowKeysStepAroundTheRingWithoutInspectingAndReturnInspects) {
     ViewHarness h(threeSlices());
     QWidget* ring = h.view.ringWidget();
@@ -347,6 +348,10 @@ TEST(OrbitMapView, ArrowKeysStepAroundTheRingWithoutInspectingAndReturnInspects)
     }
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(focused->text(QAccessible::Name).startsWith(QStringLiteral("c, "))) << focused->text(QAccessible::Name).toStdString();
+
+    // The ring's spoken hint says just that: the arrows move, Return inspects.
+    const QString hint = QAccessible::queryAccessibleInterface(ring)->text(QAccessible::Description);
+    EXPECT_EQ(hint, QStringLiteral("Use arrow keys to move between slices and Return to inspect one"));
 
     // Leaving the ring takes the keys' lift with it.
     ring->clearFocus();

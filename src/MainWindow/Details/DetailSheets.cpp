@@ -672,7 +672,9 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     footer->addWidget(new SymbolIcon(QStringLiteral("checkmark.shield.fill"), 11, Theme::secondary()));
     footer->addWidget(note, 1);
     if (blocksCopy(scriptMode, needsFreshScan)) {
+        // In the copy button's place, and as prominent: the one way on from a stale map.
         scanAgain_ = SheetParts::button(QStringLiteral("Scan again"));
+        ProminentButton::mark(scanAgain_);
         connect(scanAgain_, &QPushButton::clicked, this, &ScriptPreviewView::rescanRequested);
         footer->addWidget(scanAgain_);
     } else {

@@ -141,7 +141,8 @@ void OrbitMapView::setInputs(OrbitMapInputs&& inputs) {
 
     AccessibleNames::setName(
         ring_, QStringLiteral("Orbit map, ") + QString::number(items_.size()) + QStringLiteral(" items"));
-    AccessibleNames::setDescription(ring_, QStringLiteral("Use arrow keys to inspect adjacent slices"));
+    // The arrows only choose a slice (inspecting opens a sheet, which would take the keys).
+    AccessibleNames::setDescription(ring_, QStringLiteral("Use arrow keys to move between slices and Return to inspect one"));
     hoverChanged();
     // New inputs may change any part of the ring, not only what a hover moves.
     ring_->update();

@@ -5,6 +5,8 @@
 #include "Platform/FileManagerHandOff.h"
 #include "Support/AccessibilityAudit.h"
 #include "ViewKit/CopyFeedbackButton.h"
+#include "ViewKit/ProminentButton.h"
+#include "ViewKit/Theme.h"
 #include "MotionExpectations.h"
 #include "ViewKit/SheetTestSupport.h"
 #include "ViewKit/ViewTestEnvironment.h"
@@ -261,6 +263,9 @@ TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
                              environment.view());
     ScriptPreviewView& script = scriptSheet.view();
     EXPECT_EQ(script.copyButton(), nullptr);
+    // It stands where the copy button would, filled in the accent as that one is.
+    ASSERT_TRUE(ProminentButton::tint(script.scanAgainButton()).has_value());
+    EXPECT_EQ(ProminentButton::tint(script.scanAgainButton())->resolved(), Theme::accent().resolved());
     QSignalSpy rescan(&script, &ScriptPreviewView::rescanRequested);
     QSignalSpy dismiss(&script, &SheetFrame::dismissRequested);
     script.scanAgainButton()->click();
