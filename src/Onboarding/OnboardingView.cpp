@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "Onboarding/OnboardingAccessCard.h"
 #include "Onboarding/OnboardingArtwork.h"
@@ -228,14 +229,24 @@ protected:
             picture->fill(Qt::transparent);
         }
         {
+            // Each page shows between the header and the footer where they stand now, as it does
+            // in the column: a footer moving up passes over no line of the page that leaves.
+            const double headerBottom = at(0, t)->y() + leaving_[0].image.deviceIndependentSize().height();
+            const QRectF between(0, headerBottom, width(), at(2, t)->y() - headerBottom);
             QPainter leaving(&leavingPicture_);
             leaving.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (size_t i = 0; i < leaving_.size(); ++i)
-                draw(leaving, leaving_[i], at(i, t), i == kPage ? 1 - 0.015 * t : 1);
             QPainter coming(&comingPicture_);
             coming.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (size_t i = 0; i < coming_.size(); ++i)
+            for (size_t i = 0; i < leaving_.size(); ++i) {
+                for (QPainter* painter : {&leaving, &coming}) {
+                    if (i == kPage)
+                        painter->setClipRect(between);
+                    else
+                        painter->setClipping(false);
+                }
+                draw(leaving, leaving_[i], at(i, t), i == kPage ? 1 - 0.015 * t : 1);
                 draw(coming, coming_[i], at(i, t), i == kPage ? 0.985 + 0.015 * t : 1);
+            }
         }
         {
             QPainter mix(&leavingPicture_);
@@ -429,11 +440,29 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
     // not yet shown takes no room in the column, so the header would stretch over its place.
     page_->show();
     if (leaving) {
-        columnLayout_->activate();
+        settleColumn();
         transition_->start(std::move(*leaving), columnParts());
     }
     // A page that follows another is read out: the focus stays on the footer's buttons.
     if (hadPage) ScreenReader::say(this, pageSpeech(page));
+}
+
+void OnboardingView::settleColumn() {
+    // Each pass lays out what the last one changed: the footer's new lines, then the page's scroll
+    // area, whose scroll bar (coming or going) narrows or widens the page and so wraps its texts
+    // anew, which may take the scroll bar away again. A few passes reach where the column rests.
+    const auto* area = qobject_cast<QScrollArea*>(page_);
+    const auto state = [this, area] {
+        return std::tuple(footer_->geometry(), page_->geometry(),
+                          area && area->widget() ? area->widget()->geometry() : QRect(),
+                          area && area->verticalScrollBar()->isVisible());
+    };
+    for (int pass = 0; pass < 6; ++pass) {
+        const auto before = state();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        columnLayout_->activate();
+        if (pass > 0 && state() == before) break;
+    }
 }
 
 void OnboardingView::readOpeningPage() {

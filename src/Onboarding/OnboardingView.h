@@ -108,6 +108,8 @@ private:
     // `leaving`: the column's parts before the change, when the change is animated.
     void showPage(OnboardingPage page, std::optional<std::array<OnboardingViewParts::PagePart, 3>> leaving);
     std::array<OnboardingViewParts::PagePart, 3> columnParts() const;
+    // Lays the column out as it will rest once the new page is in: the change runs to there.
+    void settleColumn();
     QWidget* buildPage(OnboardingPage page);
     void syncAlert();
     void pressDefault();

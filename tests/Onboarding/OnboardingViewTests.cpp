@@ -1008,12 +1008,10 @@ TEST(OnboardingView, APageChangeBlendsTheColumnInPlace) {
     }
 }
 
-// Partway through a change between any two pages the header and the footer are each drawn once:
-// the eyebrow and the footer's rule, the same on every page, stand whole in one place between
-// where they were and where they go (the access page sits closer to the card's edges, and the
-// last two pages' footers are taller by their status line), not twice, apart and faded.
-TEST(OnboardingView, APageChangeDrawsOneHeaderAndOneFooterBetweenAnyTwoPages) {
+// Every change between two pages of the guide in a window of `size`, as the test below checks it.
+static void pageChangesIn(QSize size) {
     GuideFixture guide(Presentation::welcomeGuide);
+    guide.view->resize(size);
     guide.show();
     QWidget* column = guide.view->header()->parentWidget();
     OnboardingText* eyebrow = nullptr;
@@ -1065,10 +1063,29 @@ TEST(OnboardingView, APageChangeDrawsOneHeaderAndOneFooterBetweenAnyTwoPages) {
             QCoreApplication::processEvents();
             guide.timeline.advance(0.06);
             const QImage during = column->grab().toImage();
+            // Nearly at the end of the change's 0.22 s.
+            guide.timeline.advance(0.155);
+            const QImage last = column->grab().toImage();
             guide.settle();
             const QRect eyebrowAfter = pixels(eyebrow, ratio);
             const QRect ruleAfter = pixels(rule, ratio);
+            const QImage settled = column->grab().toImage();
             ASSERT_EQ(before.size(), during.size());
+            ASSERT_EQ(last.size(), settled.size());
+            int changed = 0;
+            QPoint firstChange(-1, -1);
+            for (int y = 0; y < last.height(); ++y) {
+                for (int x = 0; x < last.width(); ++x) {
+                    const QRgb a = last.pixel(x, y);
+                    const QRgb b = settled.pixel(x, y);
+                    if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))}) <= 24)
+                        continue;
+                    if (changed++ == 0) firstChange = QPoint(x, y);
+                }
+            }
+            EXPECT_EQ(changed, 0) << "the column changes as the change ends, first at " << firstChange.x() << ","
+                                  << firstChange.y() << " (the footer's rule comes to rest at " << ruleAfter.y() << ")";
 
             EXPECT_TRUE(showsWhole(during, before.copy(eyebrowBefore), eyebrowBefore.x(), eyebrowBefore.y(),
                                    eyebrowAfter.y()))
@@ -1076,6 +1093,21 @@ TEST(OnboardingView, APageChangeDrawsOneHeaderAndOneFooterBetweenAnyTwoPages) {
             EXPECT_TRUE(showsWhole(during, before.copy(ruleBefore), ruleBefore.x(), ruleBefore.y(), ruleAfter.y()))
                 << "the footer's rule moves from " << ruleBefore.y() << " to " << ruleAfter.y();
         }
+    }
+}
+
+// Partway through a change between any two pages the header and the footer are each drawn once:
+// the eyebrow and the footer's rule, the same on every page, stand whole in one place between
+// where they were and where they go (the access page sits closer to the card's edges, and the
+// last two pages' footers are taller by their status line), not twice, apart and faded. The
+// change runs to where the column comes to rest: its last frame is the column as it then stays
+// (the new page's scroll bar and the wrapping it brings, the footer's new lines), with nothing
+// jumping or wrapping anew as it ends.
+TEST(OnboardingView, APageChangeDrawsOneHeaderAndOneFooterBetweenAnyTwoPages) {
+    // At the window's full size, and as short as a small screen leaves it, where pages scroll.
+    for (const QSize size : {QSize(1100, 720), QSize(900, 430)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " by " + std::to_string(size.height()));
+        pageChangesIn(size);
     }
 }
 
