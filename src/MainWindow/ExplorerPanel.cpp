@@ -119,11 +119,27 @@ double segmentBadgeWidth(int badge) {
     return std::max(15.0, QFontMetricsF(segmentBadgeFont()).horizontalAdvance(QString::number(badge)) + 6);
 }
 
+// Whether a segment shows its title in the header's form: the layout segments leave it out in the
+// two narrowest ones, the colouring segments in the narrowest.
+bool segmentTitleShown(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
+    using Form = ExplorerRules::HeaderForm;
+    const bool layoutSegment = segment.symbol || segment.orbitGlyph;
+    return !(form == Form::allSymbols || (layoutSegment && form == Form::symbols));
+}
+
+// The symbol a segment shows in the header's form: a layout segment's own, a colouring segment's
+// in place of its title.
+const char* segmentSymbol(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
+    if (segment.symbol) return segment.symbol;
+    return segmentTitleShown(segment, form) ? nullptr : segment.narrowSymbol;
+}
+
 // The width of what a segment shows side by side: its glyph, its title (unless left out) and its
 // badge. Measured in the selected weight, the wider one, so a segment keeps its width as the
 // selection moves.
-double segmentContentWidth(const ExplorerRules::ModeSegment& segment, bool titleShown, int badge) {
-    const bool glyph = segment.orbitGlyph || segment.symbol;
+double segmentContentWidth(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form, int badge) {
+    const bool titleShown = segmentTitleShown(segment, form);
+    const bool glyph = segment.orbitGlyph || segmentSymbol(segment, form);
     double width = glyph ? kSegmentGlyph : 0;
     if (titleShown)
         width += (glyph ? kSegmentGlyphGap : 0) +
@@ -132,17 +148,9 @@ double segmentContentWidth(const ExplorerRules::ModeSegment& segment, bool title
     return width;
 }
 
-// Whether a segment shows its title in the header's form: the layout segments leave it out in the
-// narrowest one.
-bool segmentTitleShown(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
-    const bool layoutSegment = segment.symbol || segment.orbitGlyph;
-    return !(layoutSegment && form == ExplorerRules::HeaderForm::symbols);
-}
-
 double segmentWidth(const ExplorerRules::ModeSegment& segment, ExplorerRules::HeaderForm form) {
     const int badge = static_cast<int>(std::min<int64_t>(segment.badge, 1'000'000));
-    const double snug =
-        std::ceil(segmentContentWidth(segment, segmentTitleShown(segment, form), badge) + 2 * kSegmentSnugPadding);
+    const double snug = std::ceil(segmentContentWidth(segment, form, badge) + 2 * kSegmentSnugPadding);
     return form == ExplorerRules::HeaderForm::full ? std::max(segment.width, snug) : snug;
 }
 
@@ -160,13 +168,15 @@ int toggleWidth(bool showsMapFocusText) {
 
 // `badge` is the count drawn (the last one while it fades out) and `appearance` how far it is in.
 void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::ModeSegment& segment, int badgeShown,
-                  double appearance, double glyphTurn, bool titleShown) {
+                  double appearance, double glyphTurn, ExplorerRules::HeaderForm form) {
+    const bool titleShown = segmentTitleShown(segment, form);
+    const char* symbol = segmentSymbol(segment, form);
     const QRectF box(button.rect());
     const QColor tint = segment.selected ? QColor(Theme::accent()) : QColor(Theme::secondary());
     const QFont titleFont = segmentTitleFont(segment.selected);
     const QFont badgeFont = segmentBadgeFont();
     const QFontMetricsF metrics(titleFont);
-    const bool glyph = segment.orbitGlyph || segment.symbol;
+    const bool glyph = segment.orbitGlyph || symbol;
     const QString badge = QString::number(badgeShown);
     const double badgeWidth = segmentBadgeWidth(badgeShown);
     const double in = std::clamp(appearance, 0.0, 1.0);
@@ -178,8 +188,8 @@ void paintSegment(QPainter& painter, const Button& button, const ExplorerRules::
     if (segment.orbitGlyph) {
         paintOrbitGlyph(painter, QRectF(x, middle - 7, 14, 14), segment.selected, glyphTurn);
         x += kSegmentGlyph + kSegmentGlyphGap;
-    } else if (segment.symbol) {
-        SymbolCatalog::paint(painter, QRectF(x + 1, middle - 6, 12, 12), QString::fromLatin1(segment.symbol), tint,
+    } else if (symbol) {
+        SymbolCatalog::paint(painter, QRectF(x + 1, middle - 6, 12, 12), QString::fromLatin1(symbol), tint,
                              QFont::Medium);
         x += kSegmentGlyph + kSegmentGlyphGap;
     }
@@ -569,7 +579,8 @@ ExplorerRules::HeaderForm ExplorerPanel::fittingHeaderForm(const std::vector<Exp
         }
         return total;
     };
-    return ExplorerRules::headerForm(available, {row(Form::full), row(Form::snug), row(Form::symbols)});
+    return ExplorerRules::headerForm(available,
+                                     {row(Form::full), row(Form::snug), row(Form::symbols), row(Form::allSymbols)});
 }
 
 void ExplorerPanel::updateHeader() {
@@ -595,9 +606,9 @@ void ExplorerPanel::updateHeader() {
         button->setChecked(segment.selected);
         // A segment down to its symbol is named by its tool tip.
         button->setToolTip(segment.help.value_or(titleShown ? QString() : segment.title));
-        button->setPainter([segment, frame, index, titleShown](QPainter& painter, const Button& self) {
+        button->setPainter([segment, frame, index, form = headerForm_](QPainter& painter, const Button& self) {
             paintSegment(painter, self, segment, frame->badgeShown(index), frame->badgeAppearance(index),
-                         frame->glyphTurn(), titleShown);
+                         frame->glyphTurn(), form);
         });
     }
     const auto selectedIndex = [](const auto& segments) {
@@ -668,12 +679,13 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
                             18 + QFontMetricsF(ViewFonts::font(11, QFont::DemiBold)).horizontalAdvance(QStringLiteral("Find in view")))),
                         28);
     row->addWidget(title);
+    searchTitle_ = title;
 
     auto* frame = new ExplorerParts::SearchFrame(
         this, environment_, [this] { return state_.pointer().searchFocused; },
         [this] { return ExplorerRules::searchActive(state_.explorer().explorerSearch); });
     searchFrame_ = frame;
-    searchFrame_->setFixedSize(250, 28);
+    searchFrame_->setFixedSize(static_cast<int>(ExplorerRules::kSearchFieldWidth), 28);
     searchFrame_->setToolTip(QStringLiteral("Search measured names in this view; press Return to inspect the largest match"));
     auto* field = new QHBoxLayout(searchFrame_);
     field->setContentsMargins(10, 0, 10, 0);
@@ -736,12 +748,19 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
     focus->setFocusRadius(5);
     focus->setAccessibleName(QStringLiteral("Focus explorer search"));
     focus->setToolTip(QStringLiteral("Find in the current view (Ctrl+F)"));
-    connect(focus, &QAbstractButton::clicked, this, [this] {
+    const auto focusField = [this] {
         search_->setFocus(Qt::ShortcutFocusReason);
         state_.pointerState().setSearchFocused(true);
-    });
+    };
+    connect(focus, &QAbstractButton::clicked, this, focusField);
     row->addWidget(focus);
     focusSearch_ = focus;
+    // The same key while the button has given way (a hidden button's shortcut is not heard);
+    // off while the button is shown, so the two never compete for it.
+    findShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    findShortcut_->setContext(Qt::WindowShortcut);
+    findShortcut_->setEnabled(false);
+    connect(findShortcut_, &QShortcut::activated, this, focusField);
     column->addLayout(row);
     column->addSpacing(12);
 
@@ -758,6 +777,7 @@ void ExplorerPanel::buildSearch(QVBoxLayout* column) {
 
 void ExplorerPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitSearchRow();
     // A narrower card may need a narrower header, a wider one lets it grow back.
     const auto& layout = state_.layout();
     const auto colouring = ExplorerRules::colouringSegments(
@@ -815,11 +835,13 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
     clearSearch_->setVisible(!explorer.explorerSearch.isEmpty());
     const bool active = ExplorerRules::searchActive(explorer.explorerSearch);
     largestMatch_ = results.empty() ? nullptr : results.front();
-    matchCount_->setVisible(active);
+    matchCountWidth_ = 0;
     if (active) {
         matchCount_->setText(ExplorerRules::matchCountText(static_cast<int64_t>(results.size())));
-        matchCount_->setFixedWidth(matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18);
+        matchCountWidth_ = matchCount_->fontMetrics().horizontalAdvance(matchCount_->text()) + 18;
+        matchCount_->setFixedWidth(matchCountWidth_);
     }
+    fitSearchRow();
     // The count is said as the search changes it: "3 matches found", once for each count while
     // the user types (each keystroke's announcement is heard in turn).
     matchesSpoken_.follow(search_, active ? matchCount_->text() : QString(),
@@ -831,6 +853,19 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
     matchesSpacer_->setVisible(shown);
     // Chips made for this search come right after the search row, not at the window's end.
     FocusChain::follow(focusSearch_, matches_->controls());
+}
+
+void ExplorerPanel::fitSearchRow() {
+    if (!searchFrame_) return;
+    const QMargins margins = column_->contentsMargins();
+    const bool active = ExplorerRules::searchActive(state_.explorer().explorerSearch);
+    const ExplorerRules::SearchRowFit fit = ExplorerRules::searchRowFit(
+        width() - margins.left() - margins.right(), searchTitle_->width(),
+        active ? std::optional<double>(matchCountWidth_) : std::nullopt, focusSearch_->width());
+    searchFrame_->setFixedWidth(static_cast<int>(fit.fieldWidth));
+    matchCount_->setVisible(active && fit.showsCount);
+    focusSearch_->setVisible(fit.showsFocusButton);
+    findShortcut_->setEnabled(!fit.showsFocusButton);
 }
 
 QString ExplorerPanel::matchCountText() const { return matchCount_->isHidden() ? QString() : matchCount_->text(); }

@@ -34,6 +34,7 @@ class ExplorerStatusLine;
 class MainWindowState;
 class OrbitMapView;
 class QLabel;
+class QShortcut;
 class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -118,6 +119,8 @@ private:
     ExplorerRules::HeaderForm fittingHeaderForm(const std::vector<ExplorerRules::ModeSegment>& colouring,
                                                 const std::vector<ExplorerRules::ModeSegment>& layouts) const;
     void updateSearch(const std::vector<DiskNodePtr>& results);
+    // Shows what of the search row fits the card's width (ExplorerRules::searchRowFit).
+    void fitSearchRow();
     void updateNavigation(const ExplorerRules::CategoryBytes& bytes);
     void updateCanvas(const std::shared_ptr<const SearchMatches>& results);
     void updateCategories(const ExplorerRules::CategoryBytes& bytes, int64_t rootBytes);
@@ -152,7 +155,11 @@ private:
     AnnouncedState matchesSpoken_;
     ExplorerParts::Button* clearSearch_ = nullptr;
     ExplorerParts::Button* focusSearch_ = nullptr;
+    // Ctrl+F while the focus button has given way to a narrow card.
+    QShortcut* findShortcut_ = nullptr;
+    QWidget* searchTitle_ = nullptr;
     QLabel* matchCount_ = nullptr;
+    int matchCountWidth_ = 0;
     ExplorerParts::MatchesRow* matches_ = nullptr;
     QWidget* matchesSpacer_ = nullptr;
     DiskNodePtr largestMatch_;  // of the results the row was last built with; Return opens it

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "Platform/DisplayText.h"
@@ -358,7 +359,10 @@ std::vector<ModeSegment> colouringSegments(bool cleanupMode, int64_t selectedSaf
                              (selectedSafeCount == 1 ? QStringLiteral("location") : QStringLiteral("locations")) +
                              QStringLiteral(" on the map")
                        : QStringLiteral("Highlight selected safe cleanup locations");
-    return {segment(ModeAction::category, "Category", nullptr, false, 0, !cleanupMode, 1), cleanup};
+    cleanup.narrowSymbol = "sparkles";
+    ModeSegment category = segment(ModeAction::category, "Category", nullptr, false, 0, !cleanupMode, 1);
+    category.narrowSymbol = "circle.hexagongrid.fill";
+    return {category, cleanup};
 }
 
 std::vector<ModeSegment> layoutSegments(bool listMode, bool orbitMode) {
@@ -367,10 +371,28 @@ std::vector<ModeSegment> layoutSegments(bool listMode, bool orbitMode) {
             segment(ModeAction::orbit, "Orbit", nullptr, true, 0, orbitMode && !listMode, 5)};
 }
 
-HeaderForm headerForm(double available, const std::array<double, 3>& widths) {
+HeaderForm headerForm(double available, const std::array<double, 4>& widths) {
     if (widths[0] <= available) return HeaderForm::full;
     if (widths[1] <= available) return HeaderForm::snug;
-    return HeaderForm::symbols;
+    if (widths[2] <= available) return HeaderForm::symbols;
+    return HeaderForm::allSymbols;
+}
+
+SearchRowFit searchRowFit(double available, double titleWidth, std::optional<double> countWidth, double focusWidth) {
+    constexpr double kSpacing = 10;
+    SearchRowFit fit;
+    fit.showsCount = countWidth.has_value();
+    const auto needed = [&] {
+        double total = titleWidth + kSpacing + fit.fieldWidth;
+        if (fit.showsCount) total += kSpacing + *countWidth;
+        if (fit.showsFocusButton) total += kSpacing + focusWidth;
+        return total;
+    };
+    if (needed() > available) fit.showsFocusButton = false;
+    if (needed() > available) fit.showsCount = false;
+    if (needed() > available)
+        fit.fieldWidth = std::max(kSearchFieldLeastWidth, std::floor(available - titleWidth - kSpacing));
+    return fit;
 }
 
 SidebarToggle sidebarToggle(bool recommendationsVisible) {

@@ -263,6 +263,8 @@ struct ModeSegment {
     ModeAction action{};
     QString title;
     const char* symbol = nullptr;  // none for the colouring segments and Orbit
+    // What a colouring segment shows in place of its title in the narrowest header.
+    const char* narrowSymbol = nullptr;
     bool orbitGlyph = false;
     int64_t badge = 0;
     bool selected = false;
@@ -275,11 +277,28 @@ std::vector<ModeSegment> colouringSegments(bool cleanupMode, int64_t selectedSaf
 std::vector<ModeSegment> layoutSegments(bool listMode, bool orbitMode);
 
 // How the header's two switches fit beside the title: at their segments' own widths; each segment
-// hugging what it shows; or, narrower still, the layout segments showing their symbols alone (their
-// titles stay their names and tool tips). The first form whose row (`widths`, in this order)
-// fits `available`.
-enum class HeaderForm { full, snug, symbols };
-HeaderForm headerForm(double available, const std::array<double, 3>& widths);
+// hugging what it shows; narrower, the layout segments showing their symbols alone (their titles
+// stay their names and tool tips); or, narrowest (a small screen at a large scale), the colouring
+// segments too. The first form whose row (`widths`, in this order) fits `available`, else the
+// narrowest.
+enum class HeaderForm { full, snug, symbols, allSymbols };
+HeaderForm headerForm(double available, const std::array<double, 4>& widths);
+
+// How the search row fits the card: the title, the field at its width of 250, the match count
+// (while a search is active) and the focus button, 10 apart. A row too narrow for all of them lets
+// the focus button go first (Ctrl+F still focuses the field), then the count (the matches below
+// still show it, and it is still spoken), and only then narrows the field, down to its least
+// width; the title keeps its words.
+inline constexpr double kSearchFieldWidth = 250;
+inline constexpr double kSearchFieldLeastWidth = 150;
+struct SearchRowFit {
+    bool showsFocusButton = true;
+    bool showsCount = true;
+    double fieldWidth = kSearchFieldWidth;
+    bool operator==(const SearchRowFit&) const = default;
+};
+// `countWidth`: none while no search is active.
+SearchRowFit searchRowFit(double available, double titleWidth, std::optional<double> countWidth, double focusWidth);
 
 struct SidebarToggle {
     bool showsMapFocusText = false;

@@ -762,7 +762,8 @@ TEST_F(ExplorerPanelTest, AScreenReaderHearsTheMatchCountAndEachMatchByItsPath) 
 }
 
 // A narrow card (below the width a 1100-point window gives it; a 1366 by 768 screen at 150 % leaves
-// it 465 points beside the sidebar) narrows its header's switches rather than squeezing them, a
+// it 465 points beside the sidebar, a 1280 by 720 one 405) narrows its header's switches rather
+// than squeezing them, down to symbols alone, a
 // count badge on Cleanup included: every segment takes the width it is given at once and keeps
 // it, inside its switch and clear of the next, the selection's highlight stays in
 // its switch, and the title, the two switches and the sidebar toggle stand side by side inside
@@ -793,9 +794,9 @@ TEST_F(ExplorerPanelTest, TheHeaderFitsItsSwitchesInANarrowCard) {
     ASSERT_NE(title, nullptr);
     for (const bool sidebarShown : {true, false}) {
         if (window->layout().recommendationsVisible != sidebarShown) window->toggleRecommendations();
-        // Beside the sidebar, from the window's minimum width down to a 1366 by 768 screen at 150 %;
-        // without it, the card is as wide as that window's column.
-        for (const int width : sidebarShown ? std::vector<int>{656, 560, 500, 465} : std::vector<int>{868, 656}) {
+        // Beside the sidebar, from the window's minimum width down to a 1366 by 768 and a 1280 by 720
+        // screen at 150 %; without it, the card is as wide as that window's column.
+        for (const int width : sidebarShown ? std::vector<int>{656, 560, 500, 465, 405} : std::vector<int>{868, 656}) {
             SCOPED_TRACE(std::to_string(width) + (sidebarShown ? " beside the sidebar" : " without the sidebar"));
             panel->setGeometry(0, 0, width, 760);
             ASSERT_EQ(panel->width(), width);
@@ -842,6 +843,70 @@ TEST_F(ExplorerPanelTest, TheHeaderFitsItsSwitchesInANarrowCard) {
                 }
             }
         }
+    }
+}
+
+// A search in a card as narrow as small screens leave it: the count and the focus button give way
+// before the field does, nothing in the row lies over anything else, a click on the clear button
+// clears the search, and Ctrl+F still puts the keys in the field.
+TEST_F(ExplorerPanelTest, TheSearchRowGivesWayInANarrowCardAndClearsWithAClick) {
+    temp.writeFile("Projects/alpha/report-a.bin", 500'000);
+    temp.writeFile("Projects/beta/report-b.txt", 300'000);
+    mapProjects();
+    makeWindow();
+    // Inside the window the card is given its width by the row it stands in.
+    QWidget host;
+    host.resize(700, 800);
+    const auto dropPanel = qScopeGuard([&] { panel.reset(); });  // before its surroundings go
+    panel = std::make_unique<ExplorerPanel>(*window, *model, views.view(), &host);
+    ExplorerPanel& p = *panel;
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const auto find = [&p](const QString& name) {
+        for (auto* button : p.findChildren<QAbstractButton*>())
+            if (button->accessibleName() == name) return button;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QAbstractButton* clear = find(QStringLiteral("Clear search"));
+    QAbstractButton* focus = find(QStringLiteral("Focus explorer search"));
+    ASSERT_TRUE(clear && focus);
+    QWidget* field = p.searchField()->parentWidget();
+    QWidget* row = field->parentWidget();
+    // The widths beside the sidebar at the window's minimum, on a 1366 by 768 screen at 150 % and
+    // on a 1280 by 720 one.
+    for (const int width : {656, 465, 405}) {
+        SCOPED_TRACE(width);
+        p.setGeometry(0, 0, width, 760);
+        p.searchField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(p.searchField(), "report");
+        flush();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(clear->isVisible());
+        std::vector<QRect> parts;
+        for (QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->geometry().top() < field->geometry().bottom() &&
+                child->geometry().bottom() > field->geometry().top())
+                parts.push_back(child->geometry());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(p.rect().contains(parts[i])) << "a part leaves the card";
+            for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].intersects(parts[j])) << "parts overlap";
+        }
+        if (width == 656) {
+            EXPECT_TRUE(focus->isVisible());
+            EXPECT_FALSE(p.matchCountText().isEmpty());
+        }
+        // What lies under the clear button's middle is the clear button.
+        const QPoint middle = clear->mapTo(&p, clear->rect().center());
+        EXPECT_EQ(p.childAt(middle), clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        flush();
+        EXPECT_TRUE(window->explorer().explorerSearch.isEmpty());
+        EXPECT_TRUE(p.searchField()->text().isEmpty());
+        // Ctrl+F from elsewhere puts the keys in the field, with or without the button.
+        host.setFocus();
+        QTest::keyClick(&host, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(p.searchField()->hasFocus());
     }
 }
 

@@ -390,6 +390,44 @@ TEST(ExplorerHeader, SegmentsSelectionBadgeWidthAndTexts) {
     EXPECT_EQ(sidebarToggle(false).accessibilityLabel, "Show recommendations");
 }
 
+// The search row in a card of each width: the focus button gives way first, then the count, and
+// only then the field narrows, never below its least width; nothing is laid over anything.
+TEST(ExplorerSearchRow, TheFocusButtonAndTheCountGiveWayBeforeTheField) {
+    constexpr double kTitle = 90;
+    constexpr double kCount = 70;
+    constexpr double kFocus = 50;
+    struct Case {
+        const char* name;
+        double available;
+        bool active;
+        SearchRowFit fit;
+    };
+    const Case cases[] = {
+        {"room for all", 500, true, {true, true, 250}},
+        {"room for all but the focus button", 450, true, {false, true, 250}},
+        {"without a search, the focus button fits where the count would be", 420, false, {true, false, 250}},
+        {"room for the title and the field", 400, true, {false, false, 250}},
+        {"the field narrows", 320, true, {false, false, 220}},
+        {"never below its least width", 200, true, {false, false, kSearchFieldLeastWidth}},
+        {"without a search, the field narrows only once the button is gone", 340, false, {false, false, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchRowFit fit =
+            searchRowFit(c.available, kTitle, c.active ? std::optional<double>(kCount) : std::nullopt, kFocus);
+        EXPECT_EQ(fit.showsFocusButton, c.fit.showsFocusButton);
+        EXPECT_EQ(fit.showsCount, c.fit.showsCount && c.active);
+        EXPECT_DOUBLE_EQ(fit.fieldWidth, c.fit.fieldWidth);
+        // What shows fits, unless the field is at its least width.
+        double used = kTitle + 10 + fit.fieldWidth;
+        if (fit.showsCount) used += 10 + kCount;
+        if (fit.showsFocusButton) used += 10 + kFocus;
+        if (fit.fieldWidth > kSearchFieldLeastWidth) {
+            EXPECT_LE(used, c.available);
+        }
+    }
+}
+
 // A name from disk shows every control it holds instead of applying it, in the header's subtitle
 // (where a folder's right-to-left override once reversed the words after it), the match chips
 // and their menu, and the placeholders while a folder is measured; the words around the name stay
