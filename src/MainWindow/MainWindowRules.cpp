@@ -37,9 +37,16 @@ double usableExplorerRowHeight(double aroundCanvas) {
     return aroundCanvas + kUsableCanvasHeight;
 }
 
-double leastExplorerRowHeight(double contentHeight, double aroundCanvas) {
+double leastExplorerRowHeight(double contentHeight, double aroundCanvas, double shownHeight) {
     if (contentHeight >= kMinimumContentHeight) return kMinimumExplorerRowHeight;
-    return usableExplorerRowHeight(aroundCanvas);
+    return std::max(kMinimumExplorerRowHeight, std::min(usableExplorerRowHeight(aroundCanvas), shownHeight));
+}
+
+bool showsCapacityRow(bool wanted, double contentHeight, double columnHeight, ColumnRows rows, double aroundCanvas) {
+    if (!wanted) return false;
+    if (contentHeight < kMinimumContentHeight) return true;
+    rows.capacityRow = true;
+    return explorerRowHeight(columnHeight, rows) - aroundCanvas >= kLeastCanvasHeight;
 }
 
 bool usesCompactLegend(double height) {

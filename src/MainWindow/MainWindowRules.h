@@ -54,8 +54,20 @@ double usableExplorerRowHeight(double aroundCanvas);
 // included). A window of its minimum height or taller shows every row of the column without
 // scrolling: the row is what explorerRowHeight gives, and the map takes what the explorer's other
 // parts leave of it. A shorter window scrolls its column anyway, and its row keeps room for a
-// usable map (usableExplorerRowHeight).
-double leastExplorerRowHeight(double contentHeight, double aroundCanvas);
+// usable map (usableExplorerRowHeight), though never more than the column shows at once
+// (`shownHeight`, the column's view), so that the map, the legend under it and the sidebar's main
+// button all show where the column opens on the row; and never less than 220.
+double leastExplorerRowHeight(double contentHeight, double aroundCanvas, double shownHeight);
+// The least height of the map canvas in a window that shows its whole column: room for three
+// rows of the explorer list (of their names alone, under its header) and of the orbit's list.
+inline constexpr double kLeastCanvasHeight = 173;
+// Whether the capacity row, asked for (`wanted`), shows in a window `contentHeight` points tall (top
+// bar included) whose column below the top bar is `columnHeight` tall, with `rows` above the
+// explorer row (the capacity row's own flag aside). Where the window shows its whole column
+// without scrolling (kMinimumContentHeight or taller) and the explorer row would leave the map
+// less than kLeastCanvasHeight beside the explorer's other parts (`aroundCanvas`), it gives way:
+// its figures are the metric cards' too. A shorter window scrolls its column and keeps it.
+bool showsCapacityRow(bool wanted, double contentHeight, double columnHeight, ColumnRows rows, double aroundCanvas);
 // The explorer shows its one-line category legend in a content area below 750 points.
 bool usesCompactLegend(double height);
 // The sidebar uses its shorter layout in an explorer row below 390 points.

@@ -487,7 +487,7 @@ void MainWindowView::refreshMetrics() {
                                          MetricsRowRules::unmappedFraction(in), "of disk capacity"});
 
     const bool showsCapacity = MetricsRowRules::showsCapacityOverview(in);
-    capacity_->setVisible(showsCapacity);
+    capacityWanted_ = showsCapacity;
     if (showsCapacity) {
         CapacityFigures figures;
         figures.volume = *in.displayedVolume;
@@ -733,9 +733,17 @@ void MainWindowView::applyExplorerRowHeight() {
     // Decided by the same visibility the rows below the metrics were just given; while a banner
     // opens or closes, the explorer row gives up or takes back its room in step with it.
     const double now = environment_.viewTimeline().now();
-    MainWindowRules::ColumnRows rows;
-    rows.capacityRow = !capacity_->isHidden();
     const double content = height() - TopBar::kHeight;
+    // The capacity row, where the window has room for it beside a usable map: decided by the
+    // banners as they come to rest, not as they open.
+    MainWindowRules::ColumnRows settling;
+    settling.scanGapBanner = gapReveal_.target() > 0;
+    settling.noticeBanner = bannerReveal_.target() > 0;
+    const bool showsCapacity = MainWindowRules::showsCapacityRow(capacityWanted_, height(), content, settling,
+                                                                 explorer_->heightAroundCanvas());
+    if (showsCapacity == capacity_->isHidden()) capacity_->setVisible(showsCapacity);
+    MainWindowRules::ColumnRows rows;
+    rows.capacityRow = showsCapacity;
     const double without = MainWindowRules::explorerRowHeight(content, rows);
     auto withOnly = [&](bool MainWindowRules::ColumnRows::*banner) {
         MainWindowRules::ColumnRows with = rows;
@@ -751,7 +759,8 @@ void MainWindowView::applyExplorerRowHeight() {
     if (rows.noticeBanner) settled -= withOnly(&MainWindowRules::ColumnRows::noticeBanner) * unopened(bannerReveal_);
     // In a window shorter than its minimum, never less than the map needs to be of use; the
     // column then scrolls.
-    settled = std::max(settled, MainWindowRules::leastExplorerRowHeight(height(), explorer_->heightAroundCanvas()));
+    settled = std::max(settled, MainWindowRules::leastExplorerRowHeight(height(), explorer_->heightAroundCanvas(),
+                                                                         height() - TopBar::kHeight));
     const int rowHeight = static_cast<int>(settled);
     if (explorerRowHost_->height() != rowHeight || explorerRowHost_->minimumHeight() != rowHeight) {
         explorerRowHost_->setFixedHeight(rowHeight);

@@ -170,6 +170,9 @@ private:
     std::optional<MainWindowRules::LayoutMode> shownLayout_;
     MetricCard* cards_[4] = {};
     CapacityOverviewView* capacity_;
+    // The capacity row as the model's state asks for it; it shows where the window has room
+    // (MainWindowRules::showsCapacityRow).
+    bool capacityWanted_ = false;
     QWidget* gapBanner_;
     TextLine* gapText_;
     QPushButton* gapAction_;

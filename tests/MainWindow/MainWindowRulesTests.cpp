@@ -40,6 +40,50 @@ TEST(MainWindowRules, ExplorerRowKeepsWhatTheOtherRowsLeaveAndNeverShrinksBelowI
     }
 }
 
+// Below its minimum height the window keeps room for a usable map in the explorer row, but never
+// more than the column shows at once, so the row shows whole where the column opens on it (a
+// 1280 by 720 screen at 150 % with a panel leaves 382 points under the top bar); never below 220.
+TEST(MainWindowRules, TheRowOfAShortWindowKeepsAUsableMapButFitsWhatTheColumnShows) {
+    struct Case {
+        double content;
+        double shown;
+        double expected;
+    };
+    const double around = 194;
+    for (const Case& c : {
+             Case{660, 606, 220},           // at the minimum: what the other rows leave, at least 220
+             Case{600, 546, around + 220},  // room for the usable map
+             Case{436, 382, 382},           // the column's view
+             Case{300, 246, 246},
+             Case{240, 186, 220},           // never below the row's own minimum
+         }) {
+        EXPECT_DOUBLE_EQ(leastExplorerRowHeight(c.content, around, c.shown), c.expected) << c.content;
+    }
+}
+
+// The capacity row gives way where the window shows its whole column and the explorer row would
+// otherwise leave the map too little (banners up, a short screen at 100 %); a shorter window
+// scrolls its column and keeps it.
+TEST(MainWindowRules, TheCapacityRowGivesWayToAUsableMap) {
+    struct Case {
+        const char* name;
+        double content;  // the window's content, top bar included
+        ColumnRows rows;
+        bool shows;
+    };
+    const double around = 194;
+    for (const Case& c : {
+             Case{"a 1366 by 768 laptop with a panel", 689, {}, true},
+             Case{"the window at its minimum", 660, {}, false},
+             Case{"a tall window with both banners", 900, {false, true, true}, true},
+             Case{"a 1366 by 768 laptop with both banners", 689, {false, true, true}, false},
+             Case{"a window shorter than its minimum", 600, {false, true, true}, true},
+         }) {
+        EXPECT_EQ(showsCapacityRow(true, c.content, c.content - 54, c.rows, around), c.shows) << c.name;
+        EXPECT_FALSE(showsCapacityRow(false, c.content, c.content - 54, c.rows, around)) << c.name;
+    }
+}
+
 TEST(MainWindowRules, CompactLegendAndSidebarStartJustBelowTheirThresholds) {
     EXPECT_TRUE(usesCompactLegend(700));
     EXPECT_TRUE(usesCompactLegend(749.5));

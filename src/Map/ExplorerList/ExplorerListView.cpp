@@ -344,14 +344,18 @@ void ExplorerListView::RowDelegate::paintRow(QPainter& painter, int index, const
     const QFont detailFont = ViewFonts::font(10, QFont::Normal, FontDesign::monospaced);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF detailMetrics(detailFont);
-    const double top = middle - (nameMetrics.height() + 3 + detailMetrics.height()) / 2;
+    // A short row shows the name alone.
+    const bool withDetail = view_.rowHeight_ >= kRowHeight;
+    const double top = middle - (nameMetrics.height() + (withDetail ? 3 + detailMetrics.height() : 0)) / 2;
     MapPainting::paintHighlightedLine(
         painter, SearchHighlightedName::runs(n.name, searchQuery(view_.inputs_.searchText)), nameFont,
         QPointF(nameLeft, top + nameMetrics.ascent()), nameWidth, foreground, Theme::accent());
-    painter.setFont(detailFont);
-    painter.setPen(detail);
-    painter.drawText(QPointF(nameLeft, top + nameMetrics.height() + 3 + detailMetrics.ascent()),
-                     detailMetrics.elidedText(PlainText::forLabel(row.detail), Qt::ElideMiddle, nameWidth));
+    if (withDetail) {
+        painter.setFont(detailFont);
+        painter.setPen(detail);
+        painter.drawText(QPointF(nameLeft, top + nameMetrics.height() + 3 + detailMetrics.ascent()),
+                         ViewFonts::elidedMiddle(PlainText::forLabel(row.detail), detailFont, nameWidth));
+    }
     painter.restore();
 }
 
@@ -526,9 +530,9 @@ void ExplorerListView::updateRowMotions(bool newRoot) {
     const double at = now();
     std::unordered_map<std::string, RowMotion> next;
     // Only rows on screen (and a few around) move: a list of 100,000 rows costs its visible ones.
-    const int first = std::max(0, static_cast<int>(list_->currentScrollOffset() / kRowHeight) - 2);
+    const int first = std::max(0, static_cast<int>(list_->currentScrollOffset() / rowHeight_) - 2);
     const int last =
-        std::min(static_cast<int>(rows_.size()), first + static_cast<int>(list_->height() / kRowHeight) + 5);
+        std::min(static_cast<int>(rows_.size()), first + static_cast<int>(list_->height() / rowHeight_) + 5);
     next.reserve(static_cast<size_t>(std::max(0, last - first)));
     for (int index = first; index < last; ++index) {
         const DiskNodePtr& node = rows_[static_cast<size_t>(index)];
@@ -699,6 +703,12 @@ std::optional<QRectF> ExplorerListView::scanPillRect() const {
 void ExplorerListView::layoutChildren() {
     const QRect body = QRect(1, static_cast<int>(kHeaderHeight), width() - 2,
                              height() - static_cast<int>(kHeaderHeight) - 1);
+    // Rows of the name alone where three whole rows with their paths do not fit.
+    const double rowHeight = body.height() - 1 < 3 * kRowHeight ? kShortRowHeight : kRowHeight;
+    if (rowHeight != rowHeight_) {
+        rowHeight_ = rowHeight;
+        list_->setRowHeight(rowHeight_);
+    }
     list_->setGeometry(body);
     veil_->setGeometry(body);
     static_cast<ListVeil*>(veil_)->setCardShape(Painting::roundedRect(QRectF(rect()), 9).translated(-QPointF(body.topLeft())));

@@ -50,6 +50,9 @@ class ExplorerListView : public QWidget, public AccessibleItemSource {
 public:
     static constexpr double kHeaderHeight = 52;
     static constexpr double kRowHeight = 54;
+    // A row of a list too short for three whole rows of kRowHeight (a small screen): the name
+    // alone, without the path under it.
+    static constexpr double kShortRowHeight = 40;
     // The row's chevron region (the body is PaintedRowDelegate::kBodyRegion).
     static constexpr int kChevronRegion = 1;
 
@@ -136,6 +139,7 @@ private:
     ViewTimeline& timeline_;
     bool reduceMotion_ = false;
     NameCollation::Collator collator_;
+    double rowHeight_ = kRowHeight;
 
     ExplorerListInputs inputs_;
     bool hasInputs_ = false;

@@ -211,7 +211,10 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
     const QFontMetricsF nameMetrics(nameFont_);
     const QFontMetricsF detailMetrics(detailFont_);
     const double width = std::max(0.0, right - left);
-    const double top = rect.center().y() - (nameMetrics.height() + 2 + detailMetrics.height()) / 2;
+    // A short row (a card too short for three rows of their full height) shows the name alone.
+    const bool withDetail = rect.height() >= ItemList::kRowHeight;
+    const double top =
+        rect.center().y() - (nameMetrics.height() + (withDetail ? 2 + detailMetrics.height() : 0)) / 2;
     const std::vector<HighlightRun> runs = SearchHighlightedName::runs(node.name, view_.inputs_.searchText);
     if (std::none_of(runs.begin(), runs.end(), [](const HighlightRun& run) { return run.matched; })) {
         QString name;
@@ -224,6 +227,7 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
         MapPainting::paintHighlightedLine(painter, runs, nameFont_, QPointF(left, top + nameMetrics.ascent()), width,
                                           foreground, Theme::accent());
     }
+    if (!withDetail) return;
     painter.setPen(Theme::readable(Theme::readable(Theme::secondary(), backdropOver(Theme::surface())),
                                    backdropOver(Theme::background())));
     drawLaidText(painter, laidText(id, kDetailText, row.detail, detailFont_, width, Qt::ElideRight),
@@ -274,8 +278,8 @@ void OrbitMapView::RowDelegate::drawLaidText(QPainter& painter, LaidText& laid, 
 
 OrbitMapView::ItemList::ItemList(OrbitMapView& view, PaintedRowDelegate& delegate)
     : QWidget(&view), view_(view), rows_(new PaintedRowList(delegate, view.environment_, this)) {
-    rows_->setRowHeight(40);
-    rows_->setRowSpacing(4);
+    rows_->setRowHeight(kRowHeight);
+    rows_->setRowSpacing(kRowSpacing);
     rows_->setKeyboardNavigable(true);
     // Named by the title above it, so a screen reader does not read a bare "list".
     rows_->setAccessibleName(QStringLiteral("Orbit map"));
@@ -286,33 +290,52 @@ void OrbitMapView::ItemList::relayout() {
     const OrbitListTexts texts = OrbitRules::listTexts(view_.inputs_, view_.focus_, view_.items_.size());
     texts_ = texts;
     const double w = width();
-    double y = kTop;
-    header_ =
-        QRectF(0, y, w, std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(countFont_).height()));
-    y = header_.bottom() + kSpacing;
-    hint_ = QRectF(0, y, w, hintHeight_.of(hintFont_, texts.hint, w));
-    y = hint_.bottom() + kSpacing;
     if (texts.showsCleanupCallout && callout_.isNull()) {
         // It enters with a fade, and grows from 0.96 unless motion is reduced.
         calloutEntry_.jumpTo(0);
         calloutEntry_.setTarget(1, view_.motion(kCalloutEntry), view_.now());
         driver_->refresh();
     }
-    if (texts.showsCleanupCallout) {
-        const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
-        const double textHeight =
-            calloutHeight_.of(calloutFont_, QStringLiteral("Choose a safe recommendation to focus the orbit"), textWidth);
-        callout_ = QRectF(0, y, w, std::max(textHeight, kCalloutIcon) + 18);
-        y = callout_.bottom() + kSpacing;
-    } else {
-        callout_ = QRectF();
-    }
-    if (texts.showsNoMatchNote) {
-        note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont_).height());
-        y = note_.bottom() + kSpacing;
-    } else {
-        note_ = QRectF();
-    }
+    // Where the rows start: under the header, the hint (unless left out), the callout and the note.
+    const auto place = [&](bool withHint) {
+        double y = kTop;
+        header_ =
+            QRectF(0, y, w, std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(countFont_).height()));
+        y = header_.bottom() + kSpacing;
+        if (withHint) {
+            hint_ = QRectF(0, y, w, hintHeight_.of(hintFont_, texts.hint, w));
+            y = hint_.bottom() + kSpacing;
+        } else {
+            hint_ = QRectF();
+        }
+        if (texts.showsCleanupCallout) {
+            const double textWidth = std::max(1.0, w - 18 - kCalloutIcon - 6);
+            const double textHeight = calloutHeight_.of(
+                calloutFont_, QStringLiteral("Choose a safe recommendation to focus the orbit"), textWidth);
+            callout_ = QRectF(0, y, w, std::max(textHeight, kCalloutIcon) + 18);
+            y = callout_.bottom() + kSpacing;
+        } else {
+            callout_ = QRectF();
+        }
+        if (texts.showsNoMatchNote) {
+            note_ = QRectF(0, y + 8, w, QFontMetricsF(noteFont_).height());
+            y = note_.bottom() + kSpacing;
+        } else {
+            note_ = QRectF();
+        }
+        return y;
+    };
+    // Where the list would otherwise show fewer than three of its rows whole (a short card on a
+    // small screen), the hint gives way, then the rows shorten to their names: the rows are what
+    // the list is for.
+    const double rows = static_cast<double>(std::min<size_t>(3, view_.items_.size()));
+    const auto fits = [&](double y, double rowHeight) {
+        return height() - kBottom - y >= rows * rowHeight + std::max(0.0, rows - 1) * kRowSpacing;
+    };
+    double y = place(true);
+    if (!fits(y, kRowHeight)) y = place(false);
+    const double rowHeight = fits(y, kRowHeight) ? kRowHeight : kShortRowHeight;
+    if (rowHeight != rows_->rowHeight()) rows_->setRowHeight(rowHeight);
     rows_->setGeometry(0, static_cast<int>(std::round(y)), width(),
                        std::max(0, static_cast<int>(std::round(height() - kBottom - y))));
     update();
@@ -351,13 +374,15 @@ void OrbitMapView::ItemList::paintEvent(QPaintEvent*) {
     const HeaderLine& count = count_.of(texts_.count, countFont_);
     painter.drawStaticText(QPointF(header_.right() - count.width, centredTop(header_, QFontMetricsF(countFont_))),
                            count.laid);
-    painter.setFont(hintFont_);
-    // A hint that wraps is laid out anew each time.
-    const HeaderLine& hint = hintLine_.of(texts_.hint, hintFont_);
-    if (hint.width <= hint_.width())
-        painter.drawStaticText(hint_.topLeft(), hint.laid);
-    else
-        painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
+    if (!hint_.isNull()) {
+        painter.setFont(hintFont_);
+        // A hint that wraps is laid out anew each time.
+        const HeaderLine& hint = hintLine_.of(texts_.hint, hintFont_);
+        if (hint.width <= hint_.width())
+            painter.drawStaticText(hint_.topLeft(), hint.laid);
+        else
+            painter.drawText(hint_, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, texts_.hint);
+    }
     if (!callout_.isNull()) {
         const double entry = std::clamp(calloutEntry_.valueAt(view_.now()), 0.0, 1.0);
         painter.save();

@@ -203,7 +203,8 @@ private:
     const QFont detailFont_ = ViewFonts::font(9, QFont::Normal);
 };
 
-// The side list: header, hint, callout, note and the rows.
+// The side list: header, hint, callout, note and the rows. In a card too short for three rows the
+// hint gives way, then the rows shorten to their names.
 class OrbitMapView::ItemList final : public QWidget {
 public:
     ItemList(OrbitMapView& view, PaintedRowDelegate& delegate);
@@ -211,6 +212,10 @@ public:
     PaintedRowList* rows() const { return rows_; }
 
     void relayout();
+
+    // A row's height, and a short row's, of the name alone.
+    static constexpr double kRowHeight = 40;
+    static constexpr double kShortRowHeight = 28;
 
 protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
@@ -221,6 +226,7 @@ private:
     static constexpr double kTop = 15;
     static constexpr double kBottom = 15;
     static constexpr double kSpacing = 9;
+    static constexpr double kRowSpacing = 4;
     static constexpr double kCalloutIcon = 12;
     // Kept, so each finds its font engine once.
     const QFont titleFont_ = ViewFonts::font(12, QFont::DemiBold, FontDesign::rounded);
