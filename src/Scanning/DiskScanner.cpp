@@ -219,6 +219,27 @@ ScanSnapshot scanSequentially(const ScanSetup& setup, WalkEnvironment environmen
     return snapshot;
 }
 
+// The map of a root the scan may not open: the empty folder, counted as visited, with the one
+// item that could not be read (`error`), or the library package skipped for want of access.
+ScanSnapshot unopenedRoot(const ScanSetup& setup, const WalkEnvironment& environment, int error) {
+    ScanIssueCollector issues;
+    if (!skipMediaFolder(setup.scanPath, environment.scanPhotosLibraries, environment.scanMusicLibraries,
+                         issues))
+        issues.record(setup.scanPath, issueReason(error));
+    ScanSnapshot snapshot;
+    snapshot.root = emptyRoot(setup, environment);
+    snapshot.volume = setup.volume;
+    // A library package left unopened was never entered; any other root counts as visited.
+    snapshot.visitedFolderCount = issues.skippedPhotosLibraries + issues.skippedMusicLibraries > 0 ? 0 : 1;
+    snapshot.unreadableItems = issues.count;
+    snapshot.unreadablePaths = std::move(issues.paths);
+    snapshot.unreadableReasons = std::move(issues.reasons);
+    snapshot.skippedPhotosLibraries = issues.skippedPhotosLibraries;
+    snapshot.skippedMusicLibraries = issues.skippedMusicLibraries;
+    snapshot.finishedAt = nowTimestamp();
+    return snapshot;
+}
+
 }  // namespace
 
 int accessKey(FullDiskAccessState fullDiskAccess, bool photosAuthorized, bool mediaLibraryAuthorized) {
@@ -264,15 +285,20 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             accessKey(fullDiskAccess, environment.scanPhotosLibraries, environment.scanMusicLibraries);
 
         // The root is opened once, before anything of it is read, and walked only through this
-        // descriptor; its identity goes back with the result. A root that cannot be opened (gone
-        // for a moment, or unreadable) is not walked at all: opened again by path, it could be
-        // another folder by then, and nothing would tell.
+        // descriptor; its identity goes back with the result. A root that cannot be opened is
+        // never walked: opened again by path, it could be another folder by then, and nothing
+        // would tell. A folder this user may not open maps as any folder of the walk that cannot
+        // be listed: empty, with its one unreadable item, and its identity read without opening
+        // it. A root gone (for a moment, or for good) fails the scan.
         OwnedDescriptor rootFd(::open(setup.scanPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat rootInfo {};
         if (rootFd.isOpen() && ::fstat(rootFd.get(), &rootInfo) != 0) rootFd.reset();
-        if (!rootFd.isOpen()) {
-            return JobOutcome<ScanOutcome>::failed(std::string("The scan stopped: the folder could not be opened: ") +
-                                                   std::strerror(errno));
+        const int openError = rootFd.isOpen() ? 0 : errno;
+        const bool rootRefused = (openError == EACCES || openError == EPERM) &&
+                                 ::stat(setup.scanPath.c_str(), &rootInfo) == 0 && S_ISDIR(rootInfo.st_mode);
+        if (!rootFd.isOpen() && !rootRefused) {
+            return JobOutcome<ScanOutcome>::failed(
+                std::string("The scan stopped: the folder could not be opened: ") + std::strerror(openError));
         }
         const std::optional<FileKey> walkedRoot = FileKey::of(rootInfo);
 
@@ -292,6 +318,15 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
         const auto offer = [&prepared](const ScanSnapshot& snapshot) {
             if (prepared.offer) prepared.offer(snapshot);
         };
+        if (rootRefused) {
+            // Nothing of the folder can be read, so no earlier map of it is handed back either.
+            if (partial) partial(emptyRoot(setup, environment), setup.volume, {});
+            ScanSnapshot snapshot = unopenedRoot(setup, environment, openError);
+            finishWatches();
+            if (cancellation.isCancelled()) return cancelled();
+            offer(snapshot);
+            return ScanOutcome{std::move(snapshot), generation, walkedRoot};
+        }
         if (prepared.reusable && !cancellation.isCancelled()) {
             ScanSnapshot reused = std::move(*prepared.reusable);
             if (progress) progress("Unchanged", reused.visitedFolderCount, reused.visitedFileCount);

@@ -76,9 +76,10 @@ struct ScanOutcome {
     // The device and inode of the folder the scan measured: the root is opened once, at the
     // start, and walked only through that descriptor. Whoever read the folder's identity before
     // asking compares it: a folder swapped in under the path before the open is another folder,
-    // even when it is swapped back before the scan ends. A scan whose root cannot be opened
-    // fails, so the scanner always sets it; none from another source (a stand-in scan) tells
-    // nothing of what was walked, and whoever compares takes it as another folder.
+    // even when it is swapped back before the scan ends. A root this user may not open is
+    // identified without being opened (its map is empty); a root that is gone fails the scan, so
+    // the scanner always sets it. None from another source (a stand-in scan) tells nothing of
+    // what was walked, and whoever compares takes it as another folder.
     std::optional<FileKey> walkedRoot = std::nullopt;
 };
 
@@ -114,8 +115,11 @@ struct ScanServices {
 };
 
 // Scans `path` (a folder, the home folder or "/") synchronously, with up to four workers.
-// Cancelled exactly when `cancellation` was set; failed when the root cannot be opened, and when
-// the walk stopped on an error the walk itself could not count as an unreadable item. `progress` is called at most every 0.25 s;
+// Cancelled exactly when `cancellation` was set; failed when the root is gone (it cannot be opened
+// for another reason than this user's access), and when the walk stopped on an error the walk
+// itself could not count as an unreadable item. A root this user may not open is never walked:
+// its map is the empty folder with one unreadable item ("Access denied"), and nothing saved of
+// it is reused. `progress` is called at most every 0.25 s;
 // `partial` first with an empty root, then at most every 0.4 s (on the sequential walk from
 // the scanning thread, on a parallel scan from its "com.tavrik.scan-partials" queue, one call
 // at a time). Every partial delivery has finished when the call returns. Callbacks must not

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -572,4 +573,66 @@ TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_EQ(tavrik.terminationLog(), kAllStages);
     for (const std::string& leftover : leftovers) EXPECT_FALSE(tavrik::test::pathExists(leftover)) << leftover;
+}
+
+// As an ordinary user (the unprivileged one when the tests run as root), "--scan" of a folder of
+// another user's that this user may not open (root's own, mode 0700) maps it: the saved map is
+// the empty folder with its one "Access denied" item. A second launch asking for it again hands
+// it over, and the running one maps it the same way once more.
+TEST(TavrikProcess, AFolderThisUserMayNotOpenIsMappedEmptyWithItsAccessDeniedItem) {
+    TempDir home;
+    TempDir others;
+    others.writeFile("locked/secret.bin", 30'000);
+    const std::string locked = others / "locked";
+    ASSERT_EQ(::chmod(locked.c_str(), tavrik::test::runningAsRoot() ? 0700 : 0), 0);
+    TavrikProcess tavrik(home);
+    const QProcessEnvironment environment = tavrik.environment();
+    if (tavrik::test::runningAsRoot()) {
+        ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    const auto launch = [&](QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (tavrik::test::runningAsRoot()) {
+            process.start("setpriv",
+                          QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", TAVRIK_EXECUTABLE} +
+                              arguments);
+        } else {
+            process.start(TAVRIK_EXECUTABLE, arguments);
+        }
+    };
+    const ScanCache::Environment cache{[&] { return home / "data"; }, [] { return nowTimestamp(); }, nullptr};
+    const std::string saved = *ScanCache::fileURL(locked, ScanCache::kSupportFolder, cache);
+    const auto savedMap = [&] { return ScanCache::load(locked, cache); };
+
+    QProcess running;
+    launch(running, {"--scan", QString::fromStdString(locked)});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    for (const char* scan : {"the launch's scan", "the scan handed over"}) {
+        SCOPED_TRACE(scan);
+        if (std::string(scan) == "the scan handed over") {
+            ASSERT_EQ(::unlink(saved.c_str()), 0);
+            QProcess forwarding;
+            launch(forwarding, {"--scan", QString::fromStdString(locked)});
+            ASSERT_TRUE(forwarding.waitForFinished(20000));
+            EXPECT_EQ(forwarding.exitCode(), 0);
+        }
+        ASSERT_TRUE(tavrik.savedScanAppears(locked));
+        std::optional<ScanSnapshot> map;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (map = savedMap()).has_value(); }, 20000));
+        ASSERT_TRUE(map->root);
+        EXPECT_EQ(map->root->path, locked);
+        EXPECT_EQ(map->root->bytes, 0);
+        EXPECT_TRUE(map->root->children.empty());
+        EXPECT_EQ(map->unreadableItems, 1);
+        EXPECT_EQ(map->unreadablePaths, std::vector<std::string>{locked});
+        ASSERT_TRUE(map->unreadableReasons);
+        EXPECT_EQ(map->unreadableReasons->at(locked), "Access denied");
+    }
+    ASSERT_TRUE(signalRunning(running, SIGTERM));
+    ASSERT_TRUE(running.waitForFinished(20000));
+    EXPECT_EQ(running.exitCode(), 0);
+    ::chmod(locked.c_str(), 0755);
 }

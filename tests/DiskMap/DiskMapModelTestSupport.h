@@ -39,6 +39,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/Trash.h"
+#include "Scanning/ScanSnapshotCoding.h"
 #include "Support/RecordingClipboard.h"
 #include "Support/ScriptedTrash.h"
 #include "Support/TempDir.h"
@@ -268,6 +269,32 @@ inline DiskScanner::ScanOutcome scannedAs(ScanSnapshot snapshot, std::optional<u
     struct stat status {};
     if (snapshot.root && ::stat(snapshot.root->path.c_str(), &status) == 0) walked = FileKey::of(status);
     return DiskScanner::ScanOutcome{std::move(snapshot), generation, walked};
+}
+
+// The real scanner as the unprivileged user sees `folder` (in a child, which drops to that user
+// when the tests run as root): the snapshot and the identity of the folder it walked, without a
+// session; failed when the scan failed or the child gave no answer.
+inline JobOutcome<DiskScanner::ScanOutcome> unprivilegedScan(const std::string& folder) {
+    const std::optional<std::string> answer = tavrik::test::answerUnprivileged([&] {
+        static const ScanCancellation never;
+        DiskScanner::ScanServices services;
+        services.fullDiskAccess = [] { return FullDiskAccessState::unavailable; };
+        const JobOutcome<DiskScanner::ScanOutcome> outcome =
+            DiskScanner::scan(folder, never, {}, {}, services);
+        if (!outcome || !outcome->walkedRoot) return std::string();
+        return std::to_string(outcome->walkedRoot->device) + " " +
+               std::to_string(outcome->walkedRoot->inode) + "\n" +
+               ScanSnapshotCoding::toBinary(outcome->snapshot);
+    });
+    const size_t end = answer ? answer->find('\n') : std::string::npos;
+    if (end == std::string::npos) return JobOutcome<DiskScanner::ScanOutcome>::failed("no scan");
+    FileKey walked;
+    if (std::sscanf(answer->substr(0, end).c_str(), "%lu %lu", &walked.device, &walked.inode) != 2)
+        return JobOutcome<DiskScanner::ScanOutcome>::failed("no identity");
+    std::optional<ScanSnapshot> snapshot =
+        ScanSnapshotCoding::fromBytes(std::string_view(*answer).substr(end + 1));
+    if (!snapshot) return JobOutcome<DiskScanner::ScanOutcome>::failed("no snapshot");
+    return DiskScanner::ScanOutcome{std::move(*snapshot), std::nullopt, walked};
 }
 
 class DiskMapModelTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "MainWindow/BannerRules.h"
 #include "MainWindow/MainWindowStateTestSupport.h"
 #include "MainWindow/ToolLinks.h"
 #include "Tools/AIStorage/AIStorageModel.h"
@@ -632,6 +633,55 @@ TEST_F(MainWindowLifecycleTests, ScanIssuesListWhatTheMapCouldNotMeasure) {
     issues = w.sheetsState().scanIssuesArguments();
     ASSERT_TRUE(issues);
     EXPECT_EQ(issues->reasons, *gaps.unreadableReasons);
+}
+
+// A folder of another user's that this user may not open (root's own, mode 0700), mapped by the
+// real scanner as the unprivileged user: an empty map with its one "Access denied" item and the
+// window's access banner, not a failed scan; Scan again gives the same map.
+TEST_F(MainWindowLifecycleTests, AFolderThisUserMayNotOpenMapsEmptyWithTheAccessBannerAndScanAgainToo) {
+    const std::string locked = temp.mkdirs("Locked");
+    temp.writeFile("Locked/secret.bin", 30'000);
+    ASSERT_EQ(::chmod(locked.c_str(), tavrik::test::runningAsRoot() ? 0700 : 0), 0);
+    std::atomic<int> scans{0};
+    scanStandIn = [&](const std::string& path, const ScanCancellation&, const DiskScanner::ProgressCallback&,
+                      const DiskScanner::PartialCallback&) {
+        ++scans;
+        return unprivilegedScan(path);
+    };
+    makeModel();
+    MainWindowState& w = makeWindow();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the scan" : "Scan again");
+        if (round == 1) {
+            mapFolder(locked);
+        } else {
+            w.scanAgain();
+            ASSERT_TRUE(scanRequestSettled(*model));
+            ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning; }));
+            settle();
+        }
+        EXPECT_EQ(scans, round);
+        EXPECT_EQ(model->notices().scanError, std::nullopt);
+        const ScanSnapshot* snapshot = model->map().snapshot.get();
+        ASSERT_NE(snapshot, nullptr);
+        EXPECT_EQ(snapshot->root->path, locked);
+        EXPECT_EQ(snapshot->root->bytes, 0);
+        EXPECT_TRUE(snapshot->root->children.empty());
+        EXPECT_TRUE(w.columnRows().scanGapBanner);
+        const std::optional<SheetsState::ScanIssuesArguments> issues = w.sheetsState().scanIssuesArguments();
+        ASSERT_TRUE(issues);
+        EXPECT_EQ(issues->count, 1);
+        EXPECT_EQ(issues->paths, std::vector<std::string>{locked});
+        EXPECT_EQ(issues->reasons, (std::map<std::string, std::string>{{locked, "Access denied"}}));
+        BannerRules::GapInputs gap;
+        gap.hasSnapshot = true;
+        gap.unreadableItems = snapshot->unreadableItems;
+        gap.unreadableReasons = snapshot->unreadableReasons;
+        gap.fullDiskAccess = model->environment().fullDiskAccess;
+        EXPECT_EQ(BannerRules::gapSentence(BannerRules::scanGapAction(gap), gap),
+                  "1 item could not be measured. Full Disk Access may help.");
+    }
+    ::chmod(locked.c_str(), 0755);
 }
 
 TEST_F(MainWindowLifecycleTests, TheCopyGuardNamesItsActionAndARescanClosesTheSheetFirstKeepingTheSelection) {

@@ -374,9 +374,8 @@ TEST(DiskScanner, LinkedRootKeepsItsPathAndSkipsRootLinksAndPipes) {
 }
 
 // A root that is missing when the scan opens it (gone for a moment) is not walked by path once a
-// folder stands there again: the scan fails, and nothing of the folder swapped in is read. The
-// same holds for a root this user may not open.
-TEST(DiskScanner, ARootThatCannotBeOpenedIsNeverWalkedByPath) {
+// folder stands there again: the scan fails, and nothing of the folder swapped in is read.
+TEST(DiskScanner, ARootThatIsGoneIsNeverWalkedByPath) {
     TempDir dir;
     dir.writeFile("swapped-in/secret/x", 9000);
     dir.writeFile("swapped-in/y", 9000);
@@ -395,11 +394,45 @@ TEST(DiskScanner, ARootThatCannotBeOpenedIsNeverWalkedByPath) {
         [&](const DiskNodePtr&, const VolumeSpace&, const std::vector<LargeFile>&) { swapIn(); }, services);
     EXPECT_TRUE(outcome.isFailed());
     EXPECT_FALSE(swapped) << "the scan went on after the root could not be opened";
+}
 
-    if (::geteuid() == 0) return;  // root opens any folder
-    dir.writeFile("locked/z", 9000);
-    ::chmod((dir / "locked").c_str(), 0);
-    EXPECT_TRUE(scanWith(dir / "locked", recorder).isFailed());
+// A folder this user may not open (another user's, mode 0700), chosen as it is or through a link:
+// its map is the empty folder with one "Access denied" item, one visited folder, and the identity
+// of the folder the path leads to; nothing of it is walked. Run as an unprivileged user, since
+// root opens any folder.
+TEST(DiskScanner, ARootThisUserMayNotOpenMapsEmptyWithOneAccessDeniedItem) {
+    TempDir dir;
+    dir.writeFile("locked/inside/x", 9000);
+    dir.writeFile("locked/y", 9000);
+    dir.symlink(dir / "locked", "link");
+    // Root's own 0700 folder is closed to the unprivileged user; a user's own folder only at 0.
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), tavrik::test::runningAsRoot() ? 0700 : 0), 0);
+    struct stat locked {};
+    ASSERT_EQ(::stat((dir / "locked").c_str(), &locked), 0);
+    for (const char* chosen : {"locked", "link"}) {
+        SCOPED_TRACE(chosen);
+        const std::string root = dir / chosen;
+        EXPECT_EQ(tavrik::test::runUnprivileged([&] {
+                      Recorder recorder;
+                      const auto outcome = scanWith(root, recorder);
+                      if (!outcome) return 1;
+                      const ScanSnapshot& snapshot = outcome->snapshot;
+                      if (!snapshot.root || snapshot.root->path != root || snapshot.root->bytes != 0 ||
+                          !snapshot.root->children.empty() || !snapshot.root->isDirectory)
+                          return 2;
+                      if (snapshot.unreadableItems != 1 ||
+                          snapshot.unreadablePaths != std::vector<std::string>{root})
+                          return 3;
+                      if (!snapshot.unreadableReasons ||
+                          snapshot.unreadableReasons->at(root) != ScanIssueReason::accessDenied)
+                          return 4;
+                      if (snapshot.visitedFolderCount != 1 || snapshot.visitedFileCount != 0) return 5;
+                      if (outcome->walkedRoot != FileKey::of(locked)) return 6;
+                      if (recorder.walk != -1) return 7;  // no walk was chosen
+                      return recorder.partials.size() == 1 && recorder.partials[0]->children.empty() ? 0 : 8;
+                  }),
+                  0);
+    }
     ::chmod((dir / "locked").c_str(), 0755);
 }
 

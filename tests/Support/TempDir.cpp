@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tavrik::test {
@@ -146,6 +147,37 @@ int runUnprivileged(const std::function<int()>& body) {
     while (::waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> answerUnprivileged(const std::function<std::string()>& body) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+    std::string answer;
+    // The parent reads while the child writes, so an answer larger than the pipe holds gets through.
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+        }
+    });
+    const int status = runUnprivileged([&] {
+        ::close(pipeEnds[0]);
+        const std::string bytes = body();
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            const ssize_t written = ::write(pipeEnds[1], rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return 1;
+            rest.remove_prefix(static_cast<size_t>(written));
+        }
+        return 0;
+    });
+    ::close(pipeEnds[1]);
+    reader.join();
+    ::close(pipeEnds[0]);
+    if (status != 0) return std::nullopt;
+    return answer;
 }
 
 int runWithPrivateMounts(const std::function<int()>& body) {

@@ -3,6 +3,7 @@
 // subfolders), small file builders, and a way to run a check as an unprivileged user.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ private:
 // permission checks apply. Returns the child's exit status (body's return value), or -1
 // when the child crashed.
 int runUnprivileged(const std::function<int()>& body);
+// The same for a body that answers with bytes: what `body` returns in the child, none when the
+// child crashed or could not be started.
+std::optional<std::string> answerUnprivileged(const std::function<std::string()>& body);
 
 // Runs `body` in a forked child that has a private mount namespace: what it mounts is seen by
 // it and its children only, and goes away with it. Returns the child's exit status (body's
