@@ -276,6 +276,55 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+// An entry of a trash folder the move made, and what it found there once it was made; none
+// when the move found nothing.
+struct MadeEntry {
+    std::string name;
+    const struct stat* made = nullptr;
+};
+
+// Whether the entry `name` of the folder open as `folderFd` is still the object `object`.
+bool isStill(int folderFd, const std::string& name, const struct stat& object) {
+    struct stat status {};
+    return ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           status.st_dev == object.st_dev && status.st_ino == object.st_ino;
+}
+
+// The end of a move that found the Trash changed: the item goes back into the folder it came from
+// (`folderFd`, under its own `name`, or, when that was taken in the meantime, under the next name
+// the Trash itself would give it), and its info file goes, each only while the folders the move
+// held still hold what the move put there. So no put-back ever takes another item along for this
+// one, and no info file of this move is left to be read as another item's. Returns why the move
+// failed, saying where the item is.
+std::string putBack(const TrashEntry& entry, const MadeEntry& item, const MadeEntry& info, int folderFd,
+                    const std::string& name) {
+    const int files = entry.itemFolder->get();
+    const bool itemHeld = item.made && isStill(files, item.name, *item.made);
+    const bool infoHeld = isStill(entry.infoFolder->get(), info.name, *info.made);
+    std::optional<std::string> back;
+    constexpr int kNames = 100;
+    for (int attempt = 1; itemHeld && !back && attempt <= kNames; ++attempt) {
+        const std::string candidate = nameInTrash(name, attempt);
+        if (::renameat2(files, item.name.c_str(), folderFd, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            back = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (infoHeld) ::unlinkat(entry.infoFolder->get(), info.name.c_str(), 0);
+    const std::string changed(kTrashChanged);
+    if (back && *back == name) return changed + " Tavrik left it where it was.";
+    if (back) {
+        return changed +
+               " Its name was taken in the meantime, so Tavrik put it back in its folder as \u201C" + *back +
+               "\u201D.";
+    }
+    if (!itemHeld)
+        return changed + " Another program moved it on from there, so Tavrik cannot tell where it is.";
+    const std::optional<std::string> held = pathOf(files);
+    return changed + " It is at " + (held ? Paths::appending(*held, item.name) : entry.item) + ".";
+}
+
 }  // namespace
 
 Choice choose(int folderFd, const std::string& name, const Desktop& desktop) {
@@ -346,16 +395,12 @@ JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::st
         // the item went in: the Trash as it is seen by path then lacks the item or its info file,
         // and nothing could restore it. Both go back, through the folders held, never the paths.
         struct stat item {};
-        if (::fstatat(entry.itemFolder->get(), trashName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !leadsTo(entry.item, item) || !leadsTo(entry.info, infoFile)) {
-            if (::renameat2(entry.itemFolder->get(), trashName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) !=
-                0) {
-                const std::optional<std::string> held = pathOf(entry.itemFolder->get());
-                return Outcome::failed(std::string(kTrashChanged) + " It is at " +
-                                       (held ? Paths::appending(*held, trashName) : entry.item) + ".");
-            }
-            ::unlinkat(entry.infoFolder->get(), infoName.c_str(), 0);
-            return Outcome::failed(std::string(kTrashChanged) + " Tavrik left it where it was.");
+        const bool found =
+            ::fstatat(entry.itemFolder->get(), trashName.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found || !leadsTo(entry.item, item) || !leadsTo(entry.info, infoFile)) {
+            moveStepPassed(MoveStep::puttingBack);
+            return Outcome::failed(
+                putBack(entry, {trashName, found ? &item : nullptr}, {infoName, &infoFile}, folderFd, name));
         }
         moveStepPassed(MoveStep::renamed);
         return entry;

@@ -51,8 +51,9 @@ inline constexpr std::string_view kFullDisk =
 inline constexpr std::string_view kTrashChanged = "The Trash changed while this item went into it.";
 
 // The points of a move where tests change the disk: the info file written (the rename comes
-// next), and the item renamed into "files" and found there, with its info file, by path.
-enum class MoveStep { infoWritten, renamed };
+// next), the item renamed into "files" and found there, with its info file, by path, or not
+// found so (the put-back comes next).
+enum class MoveStep { infoWritten, renamed, puttingBack };
 
 // Called by every move at each of its steps, on the move's thread. The program's definition
 // (FreedesktopTrash.cpp) does nothing and is weak: a test executable that links a definition of
@@ -85,8 +86,10 @@ Choice choose(int folderFd, const std::string& name, const Desktop& desktop);
 // its folders as needed; `path` is recorded as where the item came from and named in messages.
 // The entry holds the trash's "files" and "info" folders as the move opened them. When, after
 // the rename, the item or its info file is not where the trash's path leads (a folder of the
-// trash swapped meanwhile), the item goes back into `folderFd` and its info file is dropped,
-// both through the folders held, and the move fails with kTrashChanged. A refusal of the rules
+// trash swapped meanwhile), the item goes back into `folderFd` (under the next free name the
+// Trash's own numbering gives, when another item took its name meanwhile) and its info file is
+// dropped, both through the folders held and only while they still hold what the move put
+// there, and the move fails with kTrashChanged and where the item is. A refusal of the rules
 // fails with the probe's sentence; a trash folder that cannot be made on a full disk with
 // kFullDisk; anything else with a sentence naming `path` and the system's reason.
 JobOutcome<TrashEntry> move(int folderFd, const std::string& name, const std::string& path,

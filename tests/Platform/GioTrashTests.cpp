@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -259,6 +260,53 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
     EXPECT_EQ(status, 0);
 }
 
+// The home trash made afresh, a folder ".build" to move, and a decoy trash holding an unselected
+// file of that name and its info file; `swap()` puts one folder of the home trash (`swapped`:
+// "files", "info", or "" for the trash folder itself) aside and a link to the decoy's in its place,
+// and the end puts it back. `files` and `info` are the folders the move holds, wherever they are
+// after the swap.
+struct SwappedTrashFolder {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const std::string which;
+    TempDir work;
+    TempDir decoy;
+    std::string folder;
+    std::string swapped;
+    std::string aside;
+    std::string files;
+    std::string info;
+
+    explicit SwappedTrashFolder(const char* swappedFolder) : which(swappedFolder) {
+        std::filesystem::remove_all(base / "data/Trash");
+        base.mkdirs("data/Trash/files");
+        base.mkdirs("data/Trash/info");
+        folder = work.mkdirs("project/.build");
+        work.writeFile("project/.build/kept.o", 10);
+        decoy.writeFile("files/.build", "unselected");
+        decoy.writeFile("info/.build.trashinfo", kDecoyInfo);
+        swapped = which.empty() ? base / "data/Trash" : base / "data/Trash/" + which;
+        aside = swapped + ".aside";
+        const std::string held = which.empty() ? aside : base / "data/Trash";
+        files = which == "files" ? aside : held + "/files";
+        info = which == "info" ? aside : held + "/info";
+    }
+    ~SwappedTrashFolder() {
+        ::unlink(swapped.c_str());
+        ::rename(aside.c_str(), swapped.c_str());
+    }
+    bool swap() const {
+        return ::rename(swapped.c_str(), aside.c_str()) == 0 &&
+               ::symlink((which.empty() ? decoy.path() : decoy / which).c_str(), swapped.c_str()) == 0;
+    }
+    // The decoy is as it was.
+    bool decoyUntouched() const {
+        return tavrik::test::readFile(decoy / "files/.build") == "unselected" &&
+               tavrik::test::readFile(decoy / "info/.build.trashinfo") == kDecoyInfo;
+    }
+
+    static constexpr const char* kDecoyInfo = "[Trash Info]\nPath=/elsewhere/.build\n";
+};
+
 // A folder of the home trash ("files", "info", or the trash folder itself) swapped for a link to
 // a decoy trash while the item goes in: right after its info file was written, or right after the
 // rename. The Trash then shows the item, or its info file, nowhere (or shows the decoy's under the
@@ -267,7 +315,6 @@ TEST(GioTrash, AFolderThatTookAMountAlongIsPutBack) {
 // its info file) is left as it was.
 TEST(GioTrash, ATrashFolderSwappedDuringTheMoveSendsTheItemBackAndTouchesNothingBehindTheLink) {
     using Step = FreedesktopTrash::MoveStep;
-    const TempDir& base = tavrik::test::isolatedTrashHome();
     struct Case {
         const char* name;
         Step step;
@@ -283,27 +330,16 @@ TEST(GioTrash, ATrashFolderSwappedDuringTheMoveSendsTheItemBackAndTouchesNothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(base / "data/Trash");
-        base.mkdirs("data/Trash/files");
-        base.mkdirs("data/Trash/info");
-        TempDir work;
-        const std::string folder = work.mkdirs("project/.build");
-        work.writeFile("project/.build/kept.o", 10);
-        TempDir decoy;
-        decoy.writeFile("files/.build", "unselected");
-        decoy.writeFile("info/.build.trashinfo", "[Trash Info]\nPath=/elsewhere/.build\n");
-        const std::string swapped = *c.swapped ? base / "data/Trash/" + c.swapped : base / "data/Trash";
-        const std::string aside = swapped + ".aside";
+        const SwappedTrashFolder trashFolder(c.swapped);
         bool changed = false;
         GioTrash trash;
         std::optional<VerifiedTrashMove> move;
         {
             const tavrik::test::TrashMoveStepWatch watch([&](Step step) {
                 if (step != c.step || changed) return;
-                changed = ::rename(swapped.c_str(), aside.c_str()) == 0 &&
-                          ::symlink((*c.swapped ? decoy / c.swapped : decoy.path()).c_str(), swapped.c_str()) == 0;
+                changed = trashFolder.swap();
             });
-            move = heldAndMoved(trash, folder);
+            move = heldAndMoved(trash, trashFolder.folder);
         }
 
         ASSERT_TRUE(changed);
@@ -312,18 +348,87 @@ TEST(GioTrash, ATrashFolderSwappedDuringTheMoveSendsTheItemBackAndTouchesNothing
         if (c.outcome == TrashMoveOutcome::failed) {
             EXPECT_EQ(move->error, std::string(FreedesktopTrash::kTrashChanged) + " Tavrik left it where it was.");
         }
-        EXPECT_TRUE(pathExists(folder + "/kept.o")) << "the item is back";
-        EXPECT_EQ(tavrik::test::readFile(decoy / "files/.build"), "unselected");
-        EXPECT_TRUE(pathExists(decoy / "info/.build.trashinfo"));
+        EXPECT_TRUE(pathExists(trashFolder.folder + "/kept.o")) << "the item is back";
+        EXPECT_TRUE(trashFolder.decoyUntouched());
         // The trash folders the move held, wherever they are now, keep nothing of the item.
-        const std::string held = *c.swapped ? base / "data/Trash" : aside;
-        const std::string files = std::string(c.swapped) == "files" ? aside : held + "/files";
-        const std::string info = std::string(c.swapped) == "info" ? aside : held + "/info";
-        EXPECT_EQ(entriesIn(files), 0u) << files;
-        EXPECT_EQ(entriesIn(info), 0u) << info;
+        EXPECT_EQ(entriesIn(trashFolder.files), 0u) << trashFolder.files;
+        EXPECT_EQ(entriesIn(trashFolder.info), 0u) << trashFolder.info;
+    }
+}
 
-        ::unlink(swapped.c_str());
-        ::rename(aside.c_str(), swapped.c_str());
+// A folder of the home trash swapped for a link to a decoy trash while the item goes in, and
+// then, before the move puts the item back, its name taken again: in its own folder (another item
+// made there), or in the trash folder the move held (the item taken away and another put in its
+// place). The put-back never takes the other item for this one, and no info file of the move is
+// left to be read as another item's: the item goes back under the next name the Trash would give
+// it, or stays wherever it was taken, and the new item and the decoy are left as they were.
+TEST(GioTrash, APutBackNeverPairsAFileAndAnInfoFileThatWereNotMovedTogether) {
+    using Step = FreedesktopTrash::MoveStep;
+    enum class Taken { inItsFolder, inTheTrash };
+    struct Case {
+        const char* name;
+        const char* swapped;  // in the home trash ("" for the trash folder itself)
+        Taken taken;
+    };
+    const Case cases[] = {
+        {"files swapped, the name taken in its folder", "files", Taken::inItsFolder},
+        {"info swapped, the name taken in its folder", "info", Taken::inItsFolder},
+        {"trash folder swapped, the name taken in its folder", "", Taken::inItsFolder},
+        {"files swapped, the name taken in the held files", "files", Taken::inTheTrash},
+        {"info swapped, the name taken in the held files", "info", Taken::inTheTrash},
+    };
+    const std::string changed(FreedesktopTrash::kTrashChanged);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SwappedTrashFolder trashFolder(c.swapped);
+        const std::string& files = trashFolder.files;
+        bool swappedIn = false;
+        bool takenAgain = false;
+        GioTrash trash;
+        std::optional<VerifiedTrashMove> move;
+        {
+            const tavrik::test::TrashMoveStepWatch watch([&](Step step) {
+                if (step == Step::infoWritten && !swappedIn) {
+                    swappedIn = trashFolder.swap();
+                } else if (step == Step::puttingBack && !takenAgain) {
+                    if (c.taken == Taken::inItsFolder) {
+                        trashFolder.work.writeFile("project/.build", "new");
+                        takenAgain = true;
+                    } else {
+                        takenAgain =
+                            ::rename((files + "/.build").c_str(), (files + "/taken-away").c_str()) == 0;
+                        std::ofstream(files + "/.build") << "planted";
+                    }
+                }
+            });
+            move = heldAndMoved(trash, trashFolder.folder);
+        }
+
+        ASSERT_TRUE(swappedIn);
+        ASSERT_TRUE(takenAgain);
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->outcome, TrashMoveOutcome::failed) << move->error;
+        const TempDir& work = trashFolder.work;
+        if (c.taken == Taken::inItsFolder) {
+            EXPECT_EQ(move->error, changed +
+                                       " Its name was taken in the meantime, so Tavrik put it back in its "
+                                       "folder as \u201C.build.2\u201D.");
+            EXPECT_TRUE(pathExists(work / "project/.build.2/kept.o"))
+                << "the item is back, beside the new one";
+            EXPECT_EQ(tavrik::test::readFile(work / "project/.build"), "new");
+            EXPECT_EQ(entriesIn(files), 0u) << files;
+        } else {
+            EXPECT_EQ(
+                move->error,
+                changed + " Another program moved it on from there, so Tavrik cannot tell where it is.");
+            EXPECT_FALSE(pathExists(work / "project/.build"))
+                << "what took its place was put back as the item";
+            EXPECT_EQ(tavrik::test::readFile(files + "/.build"), "planted");
+            EXPECT_TRUE(pathExists(files + "/taken-away/kept.o"));
+        }
+        // The move's info file is gone: it cannot be read as the record of what is in "files" now.
+        EXPECT_EQ(entriesIn(trashFolder.info), 0u) << trashFolder.info;
+        EXPECT_TRUE(trashFolder.decoyUntouched());
     }
 }
 
