@@ -50,6 +50,7 @@ public:
           progress_(progress),
           services_(services),
           approved_(AIStorageScanner::approvedCleanupPaths(services.storage)),
+          chosen_(AIStorageScanner::chosenFolders(services.storage.folders())),
           moves_(services.trash, services.pathsChanged, pathsOf(locations),
                  [this](CheckedMoveStep step, const std::string& path) {
                      // Past every check: the folder goes to the Trash now.
@@ -92,6 +93,8 @@ private:
         // while the folder was walked points elsewhere.
         move.sentences = {kChangedOrUnreadable, kChangedOrUnreadable, kChangedDuringVerification,
                           kChangedDuringVerification, kPointsElsewhere};
+        // Links at or above the user's folders are the user's, as the scan took them.
+        move.chosen = chosen_;
         move.scope = [this, &location](const std::string& path) -> std::optional<std::string> {
             if (overlapsTrackedLocation(path, protectedPaths_)) return kOverlapsTracked;
             if (!AIStorageScanner::isApprovedKind(location, approved_)) return kNotApproved;
@@ -101,7 +104,8 @@ private:
             const AIStorageWalkProgress walked = [&](int64_t count) {
                 report(done_, AIStorageCleanupPhase::checking(folder, count));
             };
-            if (!AIStorageScanner::stillMatches(location, walked, services_.storage)) return kChangedOrUnreadable;
+            if (!AIStorageScanner::stillMatches(location, walked, services_.storage, chosen_))
+                return kChangedOrUnreadable;
             if (overlapsTrackedLocation(path, protectedPaths_)) return kNowOverlapsTracked;
             return std::nullopt;
         };
@@ -113,6 +117,7 @@ private:
     const Progress& progress_;
     const AIStorageCleanupServices& services_;
     const std::set<std::string> approved_;
+    const std::vector<ChosenFolder> chosen_;  // read once for the run
     int64_t done_ = 0;
     const CheckedMoves moves_;
 };

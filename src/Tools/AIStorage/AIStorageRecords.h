@@ -61,10 +61,12 @@ struct AIStorageLocation {
     int64_t bytes = 0;  // allocated bytes charged here; 0 when nothing was measured
     AIStorageStatus status = AIStorageStatus::measured;
     bool isCustom = false;      // a tracked folder
-    bool isLinkedPath = false;  // the measured folder was reached through a symbolic link
-    bool cleanable = false;     // may be offered for moving to the Trash (approval checks more)
-    // Every entry of the tree, for a cleanable table location reached without a link; valid
-    // only within this process.
+    // The measured folder was reached through a symbolic link below the user's own folders (a
+    // link at or above the home folder is where the user lives, and does not count).
+    bool isLinkedPath = false;
+    bool cleanable = false;  // may be offered for moving to the Trash (approval checks more)
+    // Every entry of the tree, for a cleanable table location reached without such a link, by
+    // the path it was walked at (links resolved); valid only within this process.
     std::optional<FileTreeFingerprint> fingerprint;
     bool hasExcludedLocations = false;  // a nested location was measured separately
     // Why the Trash cannot take a cleanable location (a file system without a Trash this user can

@@ -44,7 +44,8 @@ public:
           services_(services),
           tools_(AIStorageScanner::tools(services)),
           jobs_(AIStorageScanner::jobs(customLocations, tools_)),
-          groups_(jobGroups(jobs_)) {
+          groups_(jobGroups(jobs_)),
+          chosen_(chosenFolders(services.folders())) {
         work_.slots.resize(jobs_.size());
     }
 
@@ -166,7 +167,10 @@ private:
 
     JobOutcomeOfWalk measureFolder(const AIStorageJob& job, uint64_t device,
                                    AIStorageVisitState* visitState) {
-        const bool recordFingerprint = job.source.cleanable && job.path == job.scanPath;
+        // Reached without a link below the user's own folders: links at or above the home (or a
+        // base folder set outside it) are where the user lives, and the location may be cleaned.
+        const bool direct = job.scanPath == leadsBelowChosen(job.path, chosen_);
+        const bool recordFingerprint = job.source.cleanable && direct;
         AIStorageWalkTally tally;
         const AIStorageWalkProgress walkProgress = [&](int64_t entries) { reportProgress(job, entries); };
         const AIStorageMeasurement measured = measure(job.scanPath, device, cancellation_, tally, visitState,
@@ -179,7 +183,7 @@ private:
         AIStorageJobResult result =
             unmeasured(job, tally.unreadable > 0 ? AIStorageStatus::unreadable : AIStorageStatus::measured);
         result.location.bytes = measured.bytes;
-        result.location.isLinkedPath = job.path != job.scanPath;
+        result.location.isLinkedPath = !direct;
         result.location.cleanable = measured.fingerprint.has_value() && !measured.skippedSharedDirectory;
         result.location.fingerprint = measured.fingerprint;
         result.location.hasExcludedLocations = measured.skippedSharedDirectory;
@@ -197,6 +201,7 @@ private:
     const std::vector<AIStorageTool> tools_;
     const std::vector<AIStorageJob> jobs_;
     const std::vector<std::vector<size_t>> groups_;
+    const std::vector<ChosenFolder> chosen_;  // read once for the scan
     Work work_;
 };
 

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/ChosenFolder.h"
 #include "Platform/JobOutcome.h"
 #include "Scanning/FileTreeFingerprint.h"
 #include "Scanning/FileTreeMeasurement.h"
@@ -99,14 +100,23 @@ bool isApprovedCleanupLocation(const AIStorageLocation& location, const std::set
 // The same rules but the disk's Trash: a move asks the Trash itself whether the disk has one.
 bool isApprovedKind(const AIStorageLocation& location, const std::set<std::string>& approved);
 
+// The folders the user chose to live in, read now: the home folder, and each base folder set
+// outside it. A symbolic link at or above one of them (a home moved to another disk and linked
+// back, "/home" itself a link) is the user's; a link below one is a location's own, and a
+// location reached through one is measured but never offered for cleanup.
+std::vector<ChosenFolder> chosenFolders(const UserFolders& folders);
+
 // Whether the folder of an approvable location is still exactly what the scan measured: inside
 // the home folder or one of the user's base folders (`services.folders()`), reached without a
-// symbolic link, walked again to the end (nothing can stop that walk) between two readings of
-// the folder's identity that agree, every entry readable, no volume mounted inside it, and the
-// same fingerprint. Blocks for one walk of the folder; `progress` (may be empty) receives the
-// running count of entries checked, on the calling thread.
+// symbolic link below the folders of `chosen` (read once for the run; read now when not given),
+// which still lead where they led, walked again to the end (nothing can stop that walk) between
+// two readings of the folder's identity that agree, every entry readable, no volume mounted
+// inside it, and the same fingerprint. Blocks for one walk of the folder; `progress` (may be
+// empty) receives the running count of entries checked, on the calling thread.
 bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
                   const AIStorageServices& services = AIStorageServices::system());
+bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
+                  const AIStorageServices& services, const std::vector<ChosenFolder>& chosen);
 
 // The jobs of a scan: the tracked folders in the order given, then the table locations in table
 // order. A source whose standardized path is not absolute, or whose scan path an earlier job

@@ -41,19 +41,37 @@ bool isApprovedKind(const AIStorageLocation& location, const std::set<std::strin
     return approved.contains(location.path);
 }
 
+std::vector<ChosenFolder> chosenFolders(const UserFolders& folders) {
+    std::vector<ChosenFolder> chosen;
+    if (folders.home.size() > 1) chosen.push_back(ChosenFolder::read(folders.home));
+    for (const std::string* base : folders.baseFolders()) {
+        if (base->size() > 1 && !Paths::isSameOrInside(*base, folders.home))
+            chosen.push_back(ChosenFolder::read(*base));
+    }
+    return chosen;
+}
+
 bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
                   const AIStorageServices& services) {
+    return stillMatches(location, progress, services, chosenFolders(services.folders()));
+}
+
+bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress& progress,
+                  const AIStorageServices& services, const std::vector<ChosenFolder>& chosen) {
     if (!isMeasuredCleanable(location)) return false;
     const std::string folder = Paths::standardized(location.path);
     if (!isInsideUserFolders(folder, services.folders())) return false;
-    // The scan walked this very string; a link anywhere along it now leads somewhere else.
-    if (Paths::resolvingSymlinks(folder) != folder) return false;
+    // The scan walked the folder where the user's folders led (with no link below them), and
+    // fingerprinted entries by that path: the same string is walked again. A link below them, or
+    // one of them leading elsewhere now, is another folder.
+    const std::string walkedPath = leadsBelowChosen(folder, chosen);
+    if (Paths::resolvingSymlinks(folder) != walkedPath) return false;
 
-    const std::optional<ScanFolderIdentity> before = ScanFolderIdentity::read(folder);
+    const std::optional<ScanFolderIdentity> before = ScanFolderIdentity::read(walkedPath);
     if (!before) return false;
     // A volume mounted inside (a bind mount of the same device included, which the walk's device
     // fence lets through) would leave with the folder and be emptied with the Trash.
-    if (MountTable::hasMountBelow(folder)) return false;
+    if (MountTable::hasMountBelow(walkedPath)) return false;
 
     // Nobody sets this one: the walk must see the whole folder to say it is unchanged.
     const ScanCancellation uncancellable;
@@ -67,9 +85,9 @@ bool stillMatches(const AIStorageLocation& location, const AIStorageWalkProgress
         };
     }
     const AIStorageMeasurement walked =
-        measure(folder, before->device, uncancellable, tally, nullptr, true, counting, services);
+        measure(walkedPath, before->device, uncancellable, tally, nullptr, true, counting, services);
 
-    const std::optional<ScanFolderIdentity> after = ScanFolderIdentity::read(folder);
+    const std::optional<ScanFolderIdentity> after = ScanFolderIdentity::read(walkedPath);
     if (!after || !after->sameAs(*before)) return false;
     return walked.fingerprint && *walked.fingerprint == *location.fingerprint && tally.unreadable == 0;
 }

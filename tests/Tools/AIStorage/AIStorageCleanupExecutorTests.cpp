@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "Platform/GioTrash.h"
@@ -319,6 +321,105 @@ TEST(AIStorageCleanupExecutor, RunOfSeveralKeepsOrderCountsOnlyMovesAndTellsTheS
     EXPECT_EQ(*fixture.told,
               (std::vector<std::vector<std::string>>{
                   {huggingFace.path, trailing.path, telemetry.path, cache.path}}));
+}
+
+// The home as $HOME spells it, reached through a link: the home itself a link (moved to another
+// disk and linked back), or the folder of homes a link. Its Claude Code cache is offered and moves
+// to the Trash as the scan measured it. A link below the home stays out: the cache's folder a
+// link leading elsewhere is never offered, and the home's link turned to a copy of the home after
+// the scan is another folder.
+TEST(AIStorageCleanupExecutor, AHomeReachedThroughALinkHasItsCachesMovedAsOffered) {
+    const TempDir& base = tavrik::test::isolatedTrashHome();
+    const char* const previousHome = std::getenv("HOME");
+    const std::string savedHome = previousHome ? previousHome : "";
+    enum class Then { moves, notOffered, refused };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& disk)> makeHome;  // the home as $HOME spells it
+        std::function<void(const std::string& home)> afterScan;
+        Then then;
+    };
+    const auto linked = [](const std::string& target, const std::string& link) {
+        Paths::makeDirectories(target, 0755);
+        EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+        return link;
+    };
+    const auto writeCache = [](const std::string& home) {
+        Paths::makeDirectories(home + "/.claude/cache/sub", 0755);
+        std::ofstream(home + "/.claude/cache/c1", std::ios::binary) << std::string(30'000, 'x');
+        std::ofstream(home + "/.claude/cache/sub/c2", std::ios::binary) << std::string(70'000, 'x');
+    };
+    const Case cases[] = {
+        {"the home a link",
+         [&](const std::string& disk) { return linked(disk + "/moved/pat", disk + "/pat"); },
+         {},
+         Then::moves},
+        {"the folder of homes a link",
+         [&](const std::string& disk) {
+             Paths::makeDirectories(disk + "/moved/homes/max", 0755);
+             return linked(disk + "/moved/homes", disk + "/homes") + "/max";
+         },
+         {},
+         Then::moves},
+        {"the cache's folder a link leading elsewhere",
+         [&](const std::string& disk) {
+             const std::string home = linked(disk + "/moved/pat", disk + "/pat");
+             Paths::makeDirectories(disk + "/elsewhere", 0755);
+             linked(disk + "/elsewhere/claude", home + "/.claude");
+             return home;
+         },
+         {},
+         Then::notOffered},
+        {"the home's link turned to a copy of it after the scan",
+         [&](const std::string& disk) { return linked(disk + "/moved/pat", disk + "/pat"); },
+         [](const std::string& home) {
+             const std::string copy = Paths::deletingLastComponent(home) + "/copy";
+             std::filesystem::copy(Paths::resolvingSymlinks(home), copy,
+                                   std::filesystem::copy_options::recursive);
+             ASSERT_EQ(::unlink(home.c_str()), 0);
+             ASSERT_EQ(::symlink(copy.c_str(), home.c_str()), 0);
+         },
+         Then::refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disk = base.mkdirs("linked-homes/" + std::to_string(&c - cases));
+        const std::string home = c.makeHome(disk);
+        writeCache(home);
+        ::setenv("HOME", home.c_str(), 1);
+        AIStorageCleanupServices services;
+        services.storage = AIStorageServices::system();
+        services.trash = std::make_shared<GioTrash>();
+        ASSERT_EQ(services.storage.home, home);
+
+        const AIStorageSnapshot snapshot = scanned(services.storage);
+        const AIStorageLocation* cache = locationAt(snapshot, home + "/.claude/cache");
+        ASSERT_NE(cache, nullptr);
+        const bool offered = AIStorageScanner::isApprovedCleanupLocation(
+            *cache, AIStorageScanner::approvedCleanupPaths(services.storage));
+        EXPECT_EQ(offered, c.then != Then::notOffered);
+        if (c.afterScan) c.afterScan(home);
+
+        const AIStorageCleanupReport report = Executor::run({*cache}, {}, {}, services);
+        ASSERT_EQ(report.moves.size(), 1u);
+        switch (c.then) {
+            case Then::moves:
+                EXPECT_EQ(report.moves[0],
+                          (AIStorageCleanupMove{cache->path, "Cache", true, Executor::kMoved, cache->bytes}));
+                EXPECT_FALSE(pathExists(home + "/.claude/cache"));
+                break;
+            case Then::notOffered:
+                EXPECT_EQ(report.moves[0].detail, Executor::kNotApproved);
+                EXPECT_TRUE(pathExists(home + "/.claude/cache/sub/c2"));
+                break;
+            case Then::refused:
+                EXPECT_EQ(report.moves[0].detail, Executor::kChangedOrUnreadable);
+                EXPECT_TRUE(pathExists(home + "/.claude/cache/sub/c2"));
+                EXPECT_TRUE(pathExists(disk + "/moved/pat/.claude/cache/sub/c2"));
+                break;
+        }
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(AIStorageCleanupExecutor, EmptyListReportsNothingAndTellsNoOne) {

@@ -295,22 +295,36 @@ TEST(AIStorageScanner, CancelDuringAWalkReturnsCancelledWithoutFinishing) {
     }));
 }
 
-TEST(AIStorageScanner, LinkedHomeLeavesNothingCleanable) {
+// A home reached through a link (moved to another disk and linked back) is where the user lives:
+// its caches and logs are measured as cleanable, without the link mark. A location that is itself
+// a link below the home, to a folder elsewhere, is measured and marked linked, never cleanable.
+TEST(AIStorageScanner, ALinkedHomeKeepsItsCachesCleanableButNotALinkBelowIt) {
     TempDir dir;
     dir.writeFile("real-home/.claude/cache/c", 30'000);
     dir.writeFile("real-home/.codex/log/l", 30'000);
+    dir.writeFile("elsewhere/telemetry/t", 30'000);
+    dir.symlink(dir / "elsewhere/telemetry", "real-home/.claude/telemetry");
     dir.symlink(dir / "real-home", "home");
     const AIStorageSnapshot snapshot = scanned(servicesFor(dir / "home"));
     ASSERT_FALSE(snapshot.groups.empty());
     for (const AIStorageGroup& group : snapshot.groups) {
         for (const AIStorageLocation& location : group.locations) {
             EXPECT_TRUE(location.path.starts_with(dir / "home/")) << location.path;
-            EXPECT_TRUE(location.isLinkedPath) << location.path;
-            EXPECT_FALSE(location.cleanable) << location.path;
-            EXPECT_FALSE(location.fingerprint.has_value()) << location.path;
             EXPECT_GT(location.bytes, 0) << location.path;
         }
     }
+    for (const char* cleanable : {"home/.claude/cache", "home/.codex/log"}) {
+        const AIStorageLocation* location = locationAt(snapshot, dir / cleanable);
+        ASSERT_NE(location, nullptr) << cleanable;
+        EXPECT_FALSE(location->isLinkedPath) << cleanable;
+        EXPECT_TRUE(location->cleanable) << cleanable;
+        EXPECT_TRUE(location->fingerprint.has_value()) << cleanable;
+    }
+    const AIStorageLocation* linked = locationAt(snapshot, dir / "home/.claude/telemetry");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(linked->isLinkedPath);
+    EXPECT_FALSE(linked->cleanable);
+    EXPECT_FALSE(linked->fingerprint.has_value());
 }
 
 TEST(AIStorageScanner, HardLinkOwnersFollowPriorityThenJobOrder) {
