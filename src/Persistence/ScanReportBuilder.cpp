@@ -1,5 +1,6 @@
 #include "Persistence/ScanReportBuilder.h"
 
+#include "Platform/DisplayText.h"
 #include "Platform/LocaleFormat.h"
 #include "Platform/Paths.h"
 #include "Scanning/PlatformWords.h"
@@ -26,6 +27,14 @@ public:
 private:
     LocaleFormat format_;
 };
+
+// A name or path as the report writes it: every control and direction character drawn as a
+// visible mark (a line break "␊", an escape "␛", a right-to-left override "‹RLO›", bytes that are
+// not UTF-8 U+FFFD), so that each item stays on its one line, reads in its own order, and a saved
+// report sent to a terminal runs nothing.
+std::string named(std::string_view bytes) {
+    return DisplayText::visible(DisplayText::fromBytes(bytes)).toStdString();
+}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -57,7 +66,7 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
     const DiskNode& root = snapshot.root ? *snapshot.root : kEmptyRoot;
     std::vector<std::string> lines{
         "Tavrik scan summary",
-        "Scope: " + Paths::standardized(scope),
+        "Scope: " + named(Paths::standardized(scope)),
         "Scanned: " + format.date(snapshot.finishedAt),
         "Status: " + status,
         "",
@@ -95,7 +104,7 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         lines.push_back("");
         lines.push_back("Unmeasured paths (first " + std::to_string(snapshot.unreadablePaths.size()) + ")");
         for (const std::string& path : snapshot.unreadablePaths) {
-            std::string line = path;
+            std::string line = named(path);
             if (snapshot.unreadableReasons) {
                 if (auto reason = snapshot.unreadableReasons->find(path);
                     reason != snapshot.unreadableReasons->end()) {
@@ -110,7 +119,7 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         lines.push_back("");
         lines.push_back("Largest mapped items");
         for (const DiskNode* item : items) {
-            lines.push_back(format.sizeWithBytes(item->bytes) + "  " + item->path);
+            lines.push_back(format.sizeWithBytes(item->bytes) + "  " + named(item->path));
         }
     }
 
@@ -118,7 +127,7 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         lines.push_back("");
         lines.push_back("Largest files (100 MB or more)");
         for (const LargeFile& file : snapshot.largestFiles) {
-            lines.push_back(format.sizeWithBytes(file.bytes) + "  " + file.path);
+            lines.push_back(format.sizeWithBytes(file.bytes) + "  " + named(file.path));
         }
     }
 
@@ -127,7 +136,7 @@ std::string build(const std::string& scope, const ScanSnapshot& snapshot,
         lines.push_back("Recommendations");
         for (const Recommendation& item : recommendations) {
             const size_t count = item.paths.size();
-            lines.push_back(std::string(title(item.kind)) + ": " + item.title + " — " +
+            lines.push_back(std::string(title(item.kind)) + ": " + named(item.title) + " — " +
                             format.sizeWithBytes(item.bytes) + "; " + std::to_string(count) +
                             (count == 1 ? " location" : " locations"));
         }
@@ -142,7 +151,7 @@ std::string buildPartial(const std::string& scope, const DiskNode& root,
     const Formatter format(locale);
     std::vector<std::string> lines{
         "Tavrik partial scan summary",
-        "Scope: " + Paths::standardized(scope),
+        "Scope: " + named(Paths::standardized(scope)),
         isScanning ? "Status: Scan in progress; all sizes below are measured so far."
                    : "Status: Stopped before the scan finished; all sizes below are measured so far.",
         "",
@@ -159,14 +168,14 @@ std::string buildPartial(const std::string& scope, const DiskNode& root,
         lines.push_back("");
         lines.push_back("Largest mapped items so far");
         for (const DiskNode* item : items) {
-            lines.push_back(SizeText::string(item->bytes, false) + "  " + item->path);
+            lines.push_back(SizeText::string(item->bytes, false) + "  " + named(item->path));
         }
     }
     if (!largestFiles.empty()) {
         lines.push_back("");
         lines.push_back("Largest files found so far (100 MB or more)");
         for (const LargeFile& file : largestFiles) {
-            lines.push_back(SizeText::string(file.bytes, false) + "  " + file.path);
+            lines.push_back(SizeText::string(file.bytes, false) + "  " + named(file.path));
         }
     }
     return joined(lines);

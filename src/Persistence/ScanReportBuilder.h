@@ -3,7 +3,11 @@
 // finished map and the partial report of a scan that is still running or was stopped. Pure
 // functions of their arguments: no file, no shared state, callable from any thread.
 //
-// Lines are joined with "\n" and the text ends with one more "\n". Sizes use SizeText;
+// Lines are joined with "\n" and the text ends with one more "\n". Every name and path is written
+// as DisplayText::visible shows it: control and direction characters (C0, DEL, C1, the bidi
+// embeddings, overrides, isolates and marks, the line and paragraph separators) as visible marks,
+// bytes that are not UTF-8 as U+FFFD, so that each item keeps its one line, and printing a saved
+// report to a terminal runs no escape sequence. Sizes use SizeText;
 // byte counts and most counts are grouped in the report locale, the scan time uses its
 // abbreviated date and short time.
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/HostileNames.h"
+
 #include <algorithm>
 #include <functional>
 #include <sstream>
@@ -278,4 +280,62 @@ TEST(ScanReportBuilder, NumbersAndDatesFollowTheGivenLocale) {
     EXPECT_TRUE(hasLine(report, "Scanned: 05.03.2024, 15:07"));
     EXPECT_TRUE(hasLine(report, "Mapped: 5.2 GB (5.234.567.890 bytes)"));
     EXPECT_TRUE(hasLine(report, "Folders visited: 1.234"));
+}
+
+// Names from disk that try to act on the text (direction controls, line breaks, escapes, bytes
+// that are not UTF-8), as the scope, an unmeasured path, a mapped item and a large file, in both
+// reports: every line of the plain name's report is there and no more, each name stays on its
+// item's line drawn as it must read, and nothing in the text acts on a reader or a terminal (no
+// control but the line feeds, no escape, no direction control).
+TEST(ScanReportBuilder, NamesWriteTheirHiddenCharactersVisiblyOneItemPerLine) {
+    const auto reports = [](const std::string& name) {
+        const std::string scope = "/Users/" + name;
+        const std::string item = scope + "/" + name;
+        ScanSnapshot snapshot = fixtureSnapshot();
+        DiskNode root = *node(scope, 3'000);
+        root.children = {node(item, 3'000)};
+        snapshot.root = makeNode(std::move(root));
+        snapshot.largestFiles = {{item, 3'000}};
+        snapshot.unreadablePaths = {item};
+        snapshot.unreadableReasons = std::map<std::string, std::string>{{item, "Access denied"}};
+        return std::vector<std::string>{
+            ScanReportBuilder::build(scope, snapshot, {}, "Scan complete.", kEnglish),
+            ScanReportBuilder::buildPartial(scope, *snapshot.root, snapshot.volume, snapshot.largestFiles, 1,
+                                            1, true, kEnglish)};
+    };
+    const std::vector<std::string> plain = reports("plain");
+    std::vector<tavrik::test::HostileName> names = tavrik::test::hostileNames();
+    names.push_back({"a terminal escape",
+                     "\x1B]0;pwned\x07\x1B[2J\xC2\x9B"
+                     "31m",
+                     QStringLiteral(u"\u241B]0;pwned\u2407\u241B[2J\uFFFD31m")});
+    names.push_back({"line and paragraph separators",
+                     "a\xE2\x80\xA8"
+                     "b\xE2\x80\xA9"
+                     "c\r",
+                     QStringLiteral(u"a\u2039LSEP\u203Ab\u2039PSEP\u203Ac\u240D")});
+    for (const tavrik::test::HostileName& name : names) {
+        SCOPED_TRACE(name.label);
+        const std::vector<std::string> hostile = reports(name.bytes);
+        for (size_t report = 0; report < hostile.size(); ++report) {
+            const std::vector<std::string> lines = linesOf(hostile[report]);
+            ASSERT_EQ(lines.size(), linesOf(plain[report]).size()) << hostile[report];
+            EXPECT_TRUE(hostile[report].ends_with("\n"));
+            size_t naming = 0;
+            for (const std::string& line : lines) {
+                const QString text = QString::fromStdString(line);
+                EXPECT_TRUE(tavrik::test::actsOnNothing(text)) << line;
+                EXPECT_EQ(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdString(),
+                          line)
+                    << "not UTF-8: " << line;
+                if (text.contains(name.shown)) ++naming;
+            }
+            // The scope and the item twice (mapped and large), and in the full report its
+            // unmeasured path: each on a line of its own.
+            EXPECT_EQ(naming, report == 0 ? 4u : 3u) << hostile[report];
+            EXPECT_TRUE(hasLine(hostile[report], "Scope: " + ("/Users/" + name.shown).toStdString()));
+        }
+        EXPECT_TRUE(hasLine(
+            hostile[0], ("/Users/" + name.shown + "/" + name.shown).toStdString() + " \u2014 Access denied"));
+    }
 }

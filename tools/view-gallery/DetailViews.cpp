@@ -161,6 +161,20 @@ GALLERY_SHEET("recommendation-inspector-stale", [](const Gallery::Context& c) {
                                        fileManager(), environment(c));
 }, kSettled);
 
+// A command naming a folder with hidden characters: shown as marks, with the note that the copy
+// holds the exact bytes.
+GALLERY_SHEET(
+    "recommendation-inspector-hidden-characters",
+    [](const Gallery::Context& c) {
+        const std::string folder = "/home/pat/Projects/" + kHostile + "/.next";
+        return new RecommendationInspector(
+            recommendation("next", "Next.js build output", "1 generated .next folder", 2'650'000'000,
+                           RecommendationKind::safe, {folder},
+                           "rm -rf --one-file-system -- '" + folder + "'"),
+            {{folder, 2'650'000'000}}, false, [] { return true; }, fileManager(), environment(c));
+    },
+    kSettled);
+
 GALLERY_SHEET("script-preview-overview", [](const Gallery::Context& c) {
     std::vector<Recommendation> items = safeItems();
     for (const Recommendation& item : reviewItems())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Platform/DisplayText.h"
 #include "Scanning/DiskSearch.h"
 #include "Scanning/PlatformWords.h"
 
@@ -169,13 +170,55 @@ std::vector<Recommendation> ofKind(const std::vector<Recommendation>& items, Rec
     return matching;
 }
 
+namespace {
+
+// The script split into the lines a POSIX shell reads: a line feed inside single quotes belongs to
+// the quoted word, and one that ends a comment ends its line. A backslash outside quotes takes the
+// next character as it is (an escaped quote opens nothing). Double quotes are not tracked: the
+// writer's double-quoted words hold only variables and command substitutions, whose single quotes
+// are quotes.
+std::vector<std::string> shellLines(const std::string& script) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool quoted = false;
+    bool comment = false;
+    bool wordStart = true;
+    for (size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (quoted) {
+            quoted = c != '\'';
+            line += c;
+            continue;
+        }
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            comment = false;
+            wordStart = true;
+            continue;
+        }
+        line += c;
+        if (comment) continue;
+        if (c == '\\' && i + 1 < script.size() && script[i + 1] != '\n') {
+            line += script[++i];
+            wordStart = false;
+            continue;
+        }
+        if (c == '\'') quoted = true;
+        if (c == '#' && wordStart) comment = true;
+        wordStart = c == ' ' || c == '\t' || c == ';' || c == '&' || c == '|' || c == '(' || c == ')';
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
 std::vector<ScriptLine> colouredLines(const std::string& script) {
     std::vector<ScriptLine> lines;
     bool inReviewBlock = false;
-    size_t start = 0;
-    while (true) {
-        const size_t end = script.find('\n', start);
-        std::string line = script.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (const std::string& read : shellLines(script)) {
+        std::string line = DisplayText::visible(DisplayText::fromBytes(read)).toStdString();
         inReviewBlock = !line.empty() && (inReviewBlock || line.rfind("# Review first:", 0) == 0);
         LineTone tone = LineTone::ink;
         if (inReviewBlock)
@@ -183,11 +226,20 @@ std::vector<ScriptLine> colouredLines(const std::string& script) {
         else if (!line.empty() && line.front() == '#')
             tone = LineTone::secondary;
         lines.push_back({std::move(line), tone});
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
     }
     return lines;
+}
+
+std::string shownText(const std::string& script) {
+    return joined(colouredLines(script));
+}
+
+bool showsMarks(const std::string& script) {
+    return shownText(script) != script;
+}
+
+std::string marksNote(const std::string& copied) {
+    return "Hidden characters in names show as marks; " + copied + " holds their exact bytes.";
 }
 
 std::string joined(const std::vector<ScriptLine>& lines) {

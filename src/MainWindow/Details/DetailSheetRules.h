@@ -73,15 +73,29 @@ std::vector<Recommendation> ofKind(const std::vector<Recommendation>& items, Rec
 // The colour a line of the script is shown in.
 enum class LineTone { ink, secondary, review };
 struct ScriptLine {
-    std::string text;  // without its line feed
+    std::string text;  // as shown (UTF-8), without its line feed
     LineTone tone;
 };
-// The script split at every line feed (a trailing line feed gives an empty last line), each line
-// with its tone: a review block runs from a "# Review first:" line through the following
-// non-empty lines; other comment lines are secondary; everything else is ink. Joining the texts
-// with line feeds gives back the script exactly.
+// The script as a reviewer must read it: split into the lines the shell reads (at each line feed
+// outside single quotes, and at the line feed that ends a comment; a trailing line feed gives an
+// empty last line), each line with every control and direction character drawn as a visible mark
+// (DisplayText::visible: a line feed inside a quoted name shows as "␊", a right-to-left override
+// as "‹RLO›", bytes that are not UTF-8 as U+FFFD), so that no name can start a line of its own or
+// reorder one. Each line has its tone: a review block runs from a "# Review first:" line through
+// the following non-empty lines; other comment lines are secondary; everything else is ink. The
+// script's quoting is the cleanup script writer's (CleanupScript.h): names only inside single
+// quotes, a single quote in a name written '\''. Joining the texts with line feeds gives back a
+// script that holds no such character exactly.
 std::vector<ScriptLine> colouredLines(const std::string& script);
 std::string joined(const std::vector<ScriptLine>& lines);
+// The script (or a command) as it is shown: the texts of colouredLines joined with line feeds.
+std::string shownText(const std::string& script);
+// Whether the text shown for `script` differs from the script itself, so the reviewer is told
+// that what is copied holds the exact bytes.
+bool showsMarks(const std::string& script);
+// Said where a shown script or command differs from what is copied: `copied` names it ("the
+// copied script").
+std::string marksNote(const std::string& copied);
 
 // The texts that differ between a script with commands and one made of review notes only.
 struct ModeTexts {

@@ -31,6 +31,8 @@
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,10 +92,28 @@ QPlainTextEdit* monospacedText(double points) {
     edit->setFont(ViewFonts::font(points, QFont::Normal, FontDesign::monospaced));
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->setTabChangesFocus(true);
+    // Every line reads left to right, as the shell does, whatever a name in it is written in.
+    QTextOption direction = edit->document()->defaultTextOption();
+    direction.setTextDirection(Qt::LeftToRight);
+    edit->document()->setDefaultTextOption(direction);
     ThemeBinding::setColor(edit, {QPalette::Base}, Theme::background().withOpacity(0));
     ThemeBinding::setColor(edit, {QPalette::Text}, Theme::ink());
     edit->viewport()->setAutoFillBackground(false);
     return edit;
+}
+
+// The line that says a shown script or command differs from what is copied (`copied`: "the
+// copied script"), on its own row with the text's side margins; its whole sentence in the tip.
+QWidget* marksNoteRow(const std::string& copied, int margin) {
+    const QString note = QString::fromStdString(ScriptPreviewRules::marksNote(copied));
+    auto* line = new TextLine(note, {10, QFont::Medium}, Theme::secondary(), Qt::ElideRight);
+    PlainText::setToolTip(line, note);
+    auto* row =
+        SheetParts::row({new SymbolIcon(QStringLiteral("info.circle"), 10, Theme::secondary()), line}, 6);
+    row->setObjectName(QStringLiteral("marks note"));
+    row->layout()->setContentsMargins(margin, 0, margin, 0);
+    row->setFixedHeight(26);
+    return row;
 }
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -331,9 +351,12 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     auto* rule = new Panel(Theme::border(), 1, 0);
     rule->setFixedHeight(1);
     commandLayout->addWidget(rule);
+    // What the copy holds exactly is shown with its hidden characters drawn as marks.
+    if (ScriptPreviewRules::showsMarks(item_.command))
+        commandLayout->addWidget(marksNoteRow("the copied command", 12));
     command_ = monospacedText(12);
     command_->setAccessibleName(text(Rules::commandTitle(item_.kind)));
-    command_->setPlainText(fromUtf8(item_.command));
+    command_->setPlainText(fromUtf8(ScriptPreviewRules::shownText(item_.command)));
     command_->document()->setDocumentMargin(12);
     commandLayout->addWidget(command_, 1);
     content()->addWidget(commandBox, 1);
@@ -351,8 +374,10 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
         connect(scanAgain_, &QPushButton::clicked, this, &RecommendationInspector::rescanRequested);
         footer->addWidget(scanAgain_);
     } else {
-        copyCommand_ = new CopyFeedbackButton(QStringLiteral("Copy command"), fromUtf8(item_.command),
+        copyCommand_ = new CopyFeedbackButton(QStringLiteral("Copy command"), QString(),
                                               std::move(canCopyCommand), environment);
+        // The command's own bytes: a name need not be UTF-8.
+        copyCommand_->setValueBytes(item_.command);
         PlainText::setToolTip(copyCommand_,
                               QStringLiteral("Copies the full command for this recommendation, including all locations"));
         footer->addWidget(copyCommand_);
@@ -630,6 +655,12 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
     auto* rule = new Panel(Theme::border(), 1, 0);
     rule->setFixedHeight(1);
     fullLayout->addWidget(rule);
+    if (showsMarks(script)) {
+        fullLayout->addWidget(marksNoteRow(scriptMode ? "the copied script" : "the copied text", 14));
+        auto* noteRule = new Panel(Theme::border(), 1, 0);
+        noteRule->setFixedHeight(1);
+        fullLayout->addWidget(noteRule);
+    }
     fullText_ = monospacedText(11);
     fullText_->setAccessibleName(QStringLiteral("Cleanup script"));
     fullText_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -678,7 +709,10 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         connect(scanAgain_, &QPushButton::clicked, this, &ScriptPreviewView::rescanRequested);
         footer->addWidget(scanAgain_);
     } else {
-        copy_ = new CopyFeedbackButton(text(texts.copyTitle), fromUtf8(script), std::move(canCopyScript), environment);
+        copy_ =
+            new CopyFeedbackButton(text(texts.copyTitle), QString(), std::move(canCopyScript), environment);
+        // The script's own bytes: a name need not be UTF-8.
+        copy_->setValueBytes(script);
         ProminentButton::mark(copy_);
         footer->addWidget(copy_);
     }

@@ -1,8 +1,13 @@
 #include "MainWindow/Details/DetailSheetRules.h"
 
 #include "Cleanup/CleanupScript.h"
+#include "Cleanup/ShellQuoting.h"
+#include "Support/HostileNames.h"
+#include "Support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,6 +153,75 @@ TEST(ScriptPreviewRules, ColouredTextIsExactlyTheGeneratedScript) {
     const auto empty = ScriptPreviewRules::colouredLines(RecommendationBuilder::script({}));
     EXPECT_EQ(empty.front().tone, ScriptPreviewRules::LineTone::secondary);
     EXPECT_EQ(ScriptPreviewRules::colouredLines("").size(), 1u);
+}
+
+// What the script view shows of a script made by the real writer for folders with hostile names
+// (a guarded removal of a real folder, an "open" note to review): the command lines of a plain
+// name's script, none acting on the text (no control or direction character left), the removal
+// still one line with the name drawn as it must read. A line feed in a name never shows a command
+// of its own ("rm -rf ~" stays inside the quotes); in a review note the writer comments every
+// piece, and each shows as a comment of the review block.
+TEST(ScriptPreviewRules, NamesShowTheirHiddenCharactersAndNeverALineOfTheirOwn) {
+    using ScriptPreviewRules::LineTone;
+    using ScriptPreviewRules::ScriptLine;
+    tavrik::test::TempDir dir;
+    std::vector<tavrik::test::HostileName> names = tavrik::test::hostileNames();
+    names.push_back(
+        {"a line that reads as a command", "a\nrm -rf ~\n#", QStringLiteral(u"a\u240Arm -rf ~\u240A#")});
+    names.push_back({"a quote and a line feed", "it's\n", QStringLiteral(u"it'\\''s\u240A")});
+    const auto scriptFor = [&](const std::string& name) {
+        const std::string folder = dir.mkdirs(name + "/.next");
+        Recommendation safe;
+        safe.id = "next";
+        safe.title = "Next.js build output";
+        safe.kind = RecommendationKind::safe;
+        safe.paths = {folder};
+        safe.command = RecommendationBuilder::guardedGeneratedRemoval(folder, "package.json");
+        Recommendation review;
+        review.id = "downloads";
+        review.title = "Downloads";
+        review.kind = RecommendationKind::review;
+        review.paths = {dir / name};
+        review.command = "xdg-open " + shellQuoted(dir / name);
+        return RecommendationBuilder::script({safe, review});
+    };
+    const auto commands = [](const std::vector<ScriptLine>& lines) {
+        std::vector<std::string> texts;
+        for (const ScriptLine& line : lines) {
+            if (line.tone == LineTone::ink && !line.text.empty()) texts.push_back(line.text);
+        }
+        return texts;
+    };
+    const std::vector<ScriptLine> plain = ScriptPreviewRules::colouredLines(scriptFor("plain"));
+    ASSERT_EQ(ScriptPreviewRules::joined(plain), scriptFor("plain"));
+    EXPECT_FALSE(ScriptPreviewRules::showsMarks(scriptFor("plain")));
+    for (const tavrik::test::HostileName& name : names) {
+        SCOPED_TRACE(name.label);
+        const std::string script = scriptFor(name.bytes);
+        ASSERT_NE(script.find(shellQuoted(dir / name.bytes + "/.next")), std::string::npos)
+            << "the script holds the name's own bytes";
+        EXPECT_TRUE(ScriptPreviewRules::showsMarks(script));
+        const std::vector<ScriptLine> shown = ScriptPreviewRules::colouredLines(script);
+        ASSERT_EQ(commands(shown).size(), commands(plain).size());
+        bool inReview = false;
+        for (const ScriptLine& line : shown) {
+            const QString text = QString::fromStdString(line.text);
+            EXPECT_TRUE(tavrik::test::actsOnNothing(text)) << line.text;
+            EXPECT_FALSE(text.startsWith(QStringLiteral("rm -rf ~"))) << line.text;
+            inReview = inReview || line.text.starts_with("# Review first:");
+            if (inReview) {
+                EXPECT_EQ(line.tone, line.text.empty() ? LineTone::ink : LineTone::review) << line.text;
+                EXPECT_TRUE(line.text.empty() || line.text.starts_with("#")) << line.text;
+            }
+            if (line.text.find("rm -rf --one-file-system") != std::string::npos) {
+                EXPECT_TRUE(tavrik::test::showsName(text, name)) << line.text;
+            }
+        }
+        EXPECT_EQ(ScriptPreviewRules::shownText(script), ScriptPreviewRules::joined(shown));
+    }
+    EXPECT_NE(
+        ScriptPreviewRules::marksNote("the copied script").find("the copied script holds their exact bytes"),
+        std::string::npos);
 }
 
 TEST(ScriptPreviewRules, ModeFollowsSafeItemsAndStaleMapsBlockOnlyCommands) {

@@ -4,6 +4,7 @@
 #include "Cleanup/CleanupScript.h"
 #include "Platform/FileManagerHandOff.h"
 #include "Support/AccessibilityAudit.h"
+#include "Support/HostileNames.h"
 #include "ViewKit/CopyFeedbackButton.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
@@ -255,6 +256,47 @@ TEST(ScriptPreviewView, CopiesExactlyTheTextItShows) {
     ASSERT_EQ(environment.clipboard.texts.size(), 1u);
     EXPECT_EQ(environment.clipboard.texts.front(), view.shownText().toStdString());
     EXPECT_EQ(environment.clipboard.texts.front(), RecommendationBuilder::script(items));
+}
+
+// A name whose hidden characters would act on the text (a line feed that would show "rm -rf ~" as
+// a line of its own, a right-to-left override, a byte that is not UTF-8): the full script and the
+// inspector's command show them as marks and say so, and the copies hold the exact bytes.
+TEST(ScriptPreviewView, ShowsHiddenCharactersOfNamesAsMarksAndCopiesTheExactBytes) {
+    ViewTestEnvironment environment;
+    Recommendation safe = item("next", RecommendationKind::safe, {"/p/a\nrm -rf ~\n#\xE2\x80\xAE\xFF"});
+    safe.command = "rm -rf -- '/p/a\nrm -rf ~\n#\xE2\x80\xAE\xFF'";
+    const QString shownCommand =
+        QStringLiteral(u"rm -rf -- '/p/a\u240Arm -rf ~\u240A#\u2039RLO\u203A\uFFFD'");
+
+    PresentedSheet<ScriptPreviewView> viewSheet(
+        Items{safe}, false, [] { return true; }, environment.view());
+    ScriptPreviewView& view = viewSheet.view();
+    view.showFullText(true);
+    const QStringList lines = view.shownText().split(QChar(u'\n'));
+    EXPECT_TRUE(lines.contains(shownCommand)) << view.shownText().toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(tavrik::test::actsOnNothing(line));
+        EXPECT_FALSE(line.startsWith(QStringLiteral("rm -rf ~")));
+    }
+    const auto* note = view.findChild<QWidget*>(QStringLiteral("marks note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&view));
+    view.copyButton()->click();
+    ASSERT_EQ(environment.clipboard.texts.size(), 1u);
+    EXPECT_EQ(environment.clipboard.texts.back(), RecommendationBuilder::script({safe}));
+
+    PresentedSheet<RecommendationInspector> inspectorSheet(
+        safe, Sizes{}, false, [] { return true; }, environment.fileManager, environment.view());
+    RecommendationInspector& inspector = inspectorSheet.view();
+    EXPECT_EQ(inspector.commandText(), shownCommand);
+    EXPECT_NE(inspector.findChild<QWidget*>(QStringLiteral("marks note")), nullptr);
+    inspector.commandCopyButton()->click();
+    EXPECT_EQ(environment.clipboard.texts.back(), safe.command);
+
+    // A plain name shows exactly what is copied, with no note.
+    PresentedSheet<ScriptPreviewView> plainSheet(
+        Items{item("npm", RecommendationKind::safe, {"/n"})}, false, [] { return true; }, environment.view());
+    EXPECT_EQ(plainSheet.view().findChild<QWidget*>(QStringLiteral("marks note")), nullptr);
 }
 
 TEST(ScriptPreviewView, StaleMapBlocksOnlyScriptsWithCommands) {
