@@ -34,13 +34,33 @@ function(tavrik_desktop_exec_argument out path)
 endfunction()
 
 # At install time: sets `out` to the folder `dir` (a CMAKE_INSTALL_<dir> value) names under the
-# prefix given then.
+# prefix given then. A relative prefix ("cmake --install build --prefix stage") installs below the
+# folder the install runs in, and the folder is named from there: an entry must name its program
+# by an absolute path, or launchers refuse it.
 function(tavrik_installed_folder out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
   else()
-    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+    # Relative to the folder the install runs in, as the install itself takes it.
+    get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+    set(${out} "${prefix}/${dir}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# Sets `out` to `text` as one bracket argument of CMake code ("[==[…]==]"), with as many "=" as it
+# takes that nothing in the text closes it early (a folder may hold "]==]"). The argument starts
+# with a line feed, which CMake drops, so that a text starting with one keeps it.
+function(tavrik_bracket_argument out text)
+  string(LENGTH "${text}" length)
+  set(equals "=")
+  while(TRUE)
+    string(FIND "${text}]${equals}]" "]${equals}]" closed)
+    if(closed EQUAL length)
+      break()
+    endif()
+    string(APPEND equals "=")
+  endwhile()
+  set(${out} "[${equals}[\n${text}]${equals}]" PARENT_SCOPE)
 endfunction()
 
 # Sets `out` to whether `text` is well-formed UTF-8 (no overlong form, no surrogate, nothing past
@@ -112,9 +132,11 @@ endfunction()
 # desktop entry can name.
 function(tavrik_refuse_unnameable_program_paths)
   include(GNUInstallDirs)
+  tavrik_bracket_argument(rules "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  tavrik_bracket_argument(bindir "${CMAKE_INSTALL_BINDIR}")
   install(CODE "
-    include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-    tavrik_check_program_folder([==[${CMAKE_INSTALL_BINDIR}]==])
+    include(${rules})
+    tavrik_check_program_folder(${bindir})
   ")
 endfunction()
 
@@ -124,12 +146,17 @@ endfunction()
 # well as the configured one) unless absolute.
 function(tavrik_install_desktop_entry template name program)
   include(GNUInstallDirs)
+  tavrik_bracket_argument(rules "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+  tavrik_bracket_argument(bindir "${CMAKE_INSTALL_BINDIR}")
+  tavrik_bracket_argument(datadir "${CMAKE_INSTALL_DATADIR}")
+  tavrik_bracket_argument(source "${template}")
+  tavrik_bracket_argument(written "${CMAKE_CURRENT_BINARY_DIR}/${name}")
   install(CODE "
-    include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])
-    tavrik_installed_folder(bindir [==[${CMAKE_INSTALL_BINDIR}]==])
-    tavrik_installed_folder(datadir [==[${CMAKE_INSTALL_DATADIR}]==])
+    include(${rules})
+    tavrik_installed_folder(bindir ${bindir})
+    tavrik_installed_folder(datadir ${datadir})
     tavrik_desktop_exec_argument(EXEC_PROGRAM \"\${bindir}/${program}\")
-    configure_file([==[${template}]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${name}]==] @ONLY)
-    file(INSTALL [==[${CMAKE_CURRENT_BINARY_DIR}/${name}]==] DESTINATION \"\${datadir}/applications\")
+    configure_file(${source} ${written} @ONLY)
+    file(INSTALL ${written} DESTINATION \"\${datadir}/applications\")
   ")
 endfunction()
