@@ -1,6 +1,6 @@
 // Tavrik's run, as its entry point starts it: the crash handler first, then one instance per user (a second launch hands its folder to the
-// running one and exits, or takes its place when that one is quitting), termination signals turned into an orderly
-// quit, then the application and its event loop. At quit the application leaves the screen and makes way for the next
+// running one and exits, or takes its place when that one is quitting; one that gets no answer says so and waits for it),
+// termination signals turned into an orderly quit, then the application and its event loop. At quit the application leaves the screen and makes way for the next
 // launch before it waits for its jobs, so a job that does not end (a folder on a mount that stopped answering) keeps
 // neither a dead window on screen nor a new launch out.
 
@@ -21,10 +21,15 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/TerminationSignals.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
+#include "ViewKit/AlertBoxes.h"
 #include "ViewKit/ApplicationLook.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #ifdef TAVRIK_HAS_XCB
@@ -34,14 +39,28 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr std::chrono::seconds kJobsAtQuitTimeout{5};
+// How long a launch hands its request over before it says that the running Tavrik does not answer
+// (it goes on waiting); a running one that answers at all takes a request within moments.
+constexpr std::chrono::milliseconds kQuietHandOver{3000};
+// How long a launch that cannot get a thread to wait with asks before it gives up.
+constexpr int kHandOverWithoutThreadMs = 10000;
+
+constexpr char kNotAnswering[] = "Tavrik is already running but isn\u2019t answering.";
+constexpr char kNotAnsweringWhileWaiting[] =
+    "This request goes to it as soon as it answers. Close this message to stop waiting.";
+constexpr char kNotAnsweringGivenUp[] = "Wait a moment and open Tavrik again, or quit the Tavrik that is running.";
 
 std::string workingDirectory() {
     std::vector<char> buffer(4096);
@@ -80,6 +99,64 @@ SingleInstance::Request requestFor(const CommandLineFolder& asked) {
             break;
     }
     return request;
+}
+
+// Says, on screen and on the error stream, that the running Tavrik does not answer; `waiting`: this
+// launch goes on waiting for it, else it gives up. The message is not shown yet.
+QMessageBox* sayNotAnswering(bool waiting) {
+    const char* detail = waiting ? kNotAnsweringWhileWaiting : kNotAnsweringGivenUp;
+    std::fprintf(stderr, "%s %s\n", kNotAnswering, detail);
+    QMessageBox* box = AlertBoxes::make(nullptr, AlertSymbol::Kind::warning, QStringLiteral("Tavrik"),
+                                        QString::fromUtf8(kNotAnswering), QString::fromUtf8(detail));
+    box->setStandardButtons(QMessageBox::Close);
+    return box;
+}
+
+// A second launch's request, handed to the running Tavrik. Whoever holds the instance lock is the
+// running one, however long it is silent: after a quiet moment the launch says that it does not
+// answer and waits on, until it takes the request (`taken`), lets go of the lock (this launch then
+// runs in its place: `claimed`, listening), or the user closes the message or a termination
+// signal comes (`notTaken`). The asking runs on a thread of its own while this one shows the
+// message; without a thread to be had, it asks here for a while and gives up.
+SingleInstance::HandOver handOverToTheRunningOne(SingleInstance& instance, const SingleInstance::Request& request,
+                                                 TerminationSignals& terminationSignals) {
+    using HandOver = SingleInstance::HandOver;
+    struct Asking {
+        std::atomic<bool> stop{false};
+        std::atomic<HandOver> outcome{HandOver::notTaken};
+    };
+    const auto asking = std::make_shared<Asking>();
+    QEventLoop loop;
+    std::thread asker;
+    try {
+        asker = std::thread([&instance, &loop, request, asking] {
+            CrashHandler::prepareThread();
+            asking->outcome = instance.waitToHandOver(request, asking->stop);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        const HandOver outcome = instance.handOver(request, kHandOverWithoutThreadMs);
+        if (outcome == HandOver::notTaken) {
+            const std::unique_ptr<QMessageBox> box(sayNotAnswering(false));
+            box->exec();
+        }
+        return outcome;
+    }
+    QPointer<QMessageBox> box;
+    QTimer::singleShot(kQuietHandOver, &loop, [&box, &loop] {
+        box = sayNotAnswering(true);
+        QObject::connect(box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+        box->show();
+    });
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &loop, &QEventLoop::quit);
+    loop.exec();
+    asking->stop = true;
+    asker.join();
+    delete box;
+    const HandOver outcome = asking->outcome;
+    // The lock is this launch's now: it runs in the running one's place.
+    if (outcome == HandOver::claimed) instance.listen();
+    return outcome;
 }
 
 #ifdef TAVRIK_HAS_XCB
@@ -135,10 +212,20 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, &QCoreApplication::quit);
 
+#ifdef TAVRIK_HAS_XCB
+    // A crash takes the windows off the screen, whatever of the process outlives it.
+    if (xcb_connection_t* display = displayConnection())
+        CrashHandler::letGoAtCrash(CrashHandler::Held::display, xcb_get_file_descriptor(display));
+#endif
+    // The display's connection goes with the application; a crash after that has nothing to hang up.
+    const struct DisplayForgotten {
+        ~DisplayForgotten() { CrashHandler::letGoAtCrash(CrashHandler::Held::display, -1); }
+    } displayForgotten;
+
     SingleInstance instance(SingleInstance::defaultFolder());
     SingleInstance::Role role = instance.claim();
     if (role == SingleInstance::Role::secondary) {
-        switch (instance.handOver(requestFor(commandLine))) {
+        switch (handOverToTheRunningOne(instance, requestFor(commandLine), terminationSignals)) {
             case SingleInstance::HandOver::taken:
                 return 0;
             case SingleInstance::HandOver::claimed:
@@ -146,13 +233,14 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
                 role = SingleInstance::Role::primary;
                 break;
             case SingleInstance::HandOver::notTaken:
-                std::fputs("Tavrik is already running but did not take the request.\n", stderr);
                 return 1;
         }
     }
 
     if (role == SingleInstance::Role::primary) {
-        // No other Tavrik of this user runs, so no save is in progress in the stores' folders.
+        // This process holds the instance lock: no other Tavrik of this user runs, so no save is in
+        // progress in the stores' folders. (A process on its own, for want of a private folder,
+        // sweeps nothing.)
         ScanCache::sweepTemporaries();
         WidgetDigestFile::sweepTemporaries(WidgetDigestFile::fileURLs());
     }
@@ -190,8 +278,10 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
     MovesAtQuit::stop();
     tavrik.applicationWillTerminate();
 
-    // The stores are flushed (the termination hook ran as the event loop ended): nothing of this
-    // process stays on screen, and the next launch may start now, whatever the jobs below do.
+    // The stores are flushed (the termination hook ran as the event loop ended), the settings too:
+    // nothing of this process stays on screen or writes a store, and the next launch may start now,
+    // whatever the jobs below do.
+    QSettingsStore::sync();
     leaveTheScreen(tavrik);
     instance.release();
 

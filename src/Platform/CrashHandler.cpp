@@ -3,7 +3,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,9 +31,8 @@ char gPath[kPathCapacity + 64];
 size_t gPrefixLength = 0;  // of gPath: the folder, "/" and "Tavrik-"
 char gVersionLine[512];
 size_t gVersionLineLength = 0;
-// Removed at a crash while gRemoveReady is set; written only while it is not.
-char gRemoved[2][kPathCapacity];
-std::atomic<bool> gRemoveReady{false};
+// What a crash lets go of, by Held; -1 for nothing.
+std::atomic<int> gHeld[3] = {-1, -1, -1};
 std::atomic<int> gEntered{0};
 std::atomic<int> gFinished{0};
 
@@ -82,6 +83,15 @@ void writeReport(int signalNumber) {
     ::close(fd);
 }
 
+// The windows first, then the socket (launches waiting on it see it go and ask again), then the
+// lock (the next launch takes it and listens anew).
+void letGo() {
+    if (const int display = gHeld[static_cast<int>(Held::display)].load(); display >= 0)
+        ::shutdown(display, SHUT_RDWR);
+    if (const int listener = gHeld[static_cast<int>(Held::instanceListener)].load(); listener >= 0) ::close(listener);
+    if (const int lock = gHeld[static_cast<int>(Held::instanceLock)].load(); lock >= 0) ::flock(lock, LOCK_UN);
+}
+
 void raiseWithDefaultAction(int signalNumber) {
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -97,11 +107,7 @@ void handle(int signalNumber, siginfo_t*, void*) {
     int expected = 0;
     if (gEntered.compare_exchange_strong(expected, 1)) {
         writeReport(signalNumber);
-        if (gRemoveReady.load()) {
-            for (const char* path : gRemoved) {
-                if (path[0] != '\0') ::unlink(path);
-            }
-        }
+        letGo();
         gFinished.store(1);
     } else {
         // Another thread is writing the report: give it up to two seconds to finish, as its
@@ -168,21 +174,8 @@ void prepareThread() {
     tThreadStack.prepare();
 }
 
-void removeAtCrash(const std::string& lockFile, const std::string& socketFile) {
-    gRemoveReady.store(false);
-    const std::string* paths[] = {&lockFile, &socketFile};
-    for (size_t i = 0; i < 2; ++i) {
-        const std::string& path = *paths[i];
-        const bool fits = path.size() < kPathCapacity && path.find('\0') == std::string::npos;
-        const size_t length = fits ? path.size() : 0;
-        std::memcpy(gRemoved[i], path.data(), length);
-        gRemoved[i][length] = '\0';
-    }
-    gRemoveReady.store(true);
-}
-
-void removeNothingAtCrash() {
-    gRemoveReady.store(false);
+void letGoAtCrash(Held held, int descriptor) {
+    gHeld[static_cast<int>(held)].store(descriptor);
 }
 
 std::string reportsFolder() {

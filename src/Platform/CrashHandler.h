@@ -6,7 +6,7 @@
 // backtrace's frames; nothing else (no environment, command line, settings, or paths other
 // than those the frames name). The handler then restores the signal's default action and
 // raises it again, so the process still ends by that signal (its exit status and core dump are
-// the ones it would have had). Before that it removes the files it was told to remove at a crash.
+// the ones it would have had). Before that it lets go of what it was told to (`letGoAtCrash`).
 //
 // Inside the handler only async-signal-safe calls run: the folder, the start of the file name
 // and the version line are prepared by `install`, which also primes `backtrace` (its first call
@@ -38,13 +38,18 @@ bool install(const std::string& folder, const std::string& version);
 // is released when the thread ends. Cheap after the first call on a thread. Any thread.
 void prepareThread();
 
-// Files a crash removes after its report and before the process ends by the signal: the
-// single-instance lock and socket, so that the next launch starts at once even when this process
-// cannot end (threads the kernel keeps waiting on a mount that stopped answering). Replaces what
-// was given before; a path too long for the prepared room is left alone. Main thread.
-void removeAtCrash(const std::string& lockFile, const std::string& socketFile);
-// Nothing is removed at a crash any more (the instance let go of them itself). Main thread.
-void removeNothingAtCrash();
+// What a crash lets go of, after its report and before the process ends by its signal. A process
+// whose threads the kernel keeps waiting (on a mount that stopped answering, or while its core is
+// written) does not end, and keeps its descriptors open until it does: its windows would stay on
+// screen and the next launch would find Tavrik running.
+enum class Held {
+    instanceLock,      // the single instance's lock file: unlocked, for the next launch to take
+    instanceListener,  // its listening socket: closed, so that launches waiting on it ask again
+    display,           // the connection to the display server: hung up, so the windows go
+};
+// Lets go of `descriptor` at a crash as `held` says; -1 forgets it. Nothing is closed or removed
+// by name. Main thread.
+void letGoAtCrash(Held held, int descriptor);
 
 // The name the report gives a signal ("SIGSEGV"); "signal" for any other.
 const char* signalName(int signalNumber);

@@ -75,6 +75,8 @@ public:
     // Stops listening as `close` does and hangs up on every open connection unanswered.
     void shutDown();
     bool isListening() const { return listener_ >= 0; }
+    // The listening socket's descriptor (-1 while not listening), for a crash to close.
+    int descriptor() const { return listener_; }
     std::size_t openConnections() const { return connections_.size(); }
 
 signals:

@@ -9,10 +9,13 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -24,6 +27,8 @@ constexpr std::chrono::milliseconds kConnectionLifetime{2000};
 // The first pause before a launch asks again, and the longest.
 constexpr int kFirstRetryPauseMs = 10;
 constexpr int kLongestRetryPauseMs = 200;
+// The longest a launch waits on its connection before it looks whether it was told to stop.
+constexpr qint64 kWaitSliceMs = 100;
 
 // A real folder (not a link) owned by this user with no access for anyone else.
 bool securePrivateFolder(const std::string& path) {
@@ -38,18 +43,29 @@ bool securePrivateFolder(const std::string& path) {
 }
 
 // One attempt: connects, sends the whole message and waits for the acknowledgement, all before
-// `deadline`. False for anything else (no listener yet, a full backlog, a reset, no answer).
-bool sendOnce(const std::string& socketPath, const QByteArray& message, const QDeadlineTimer& deadline) {
-    auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)); };
+// `deadline` and while `stop` (when given) is not set. False for anything else (no listener yet,
+// a full backlog, a reset, a hang-up, no answer).
+bool sendOnce(const std::string& socketPath, const QByteArray& message, const QDeadlineTimer& deadline,
+              const std::atomic<bool>* stop) {
+    // Waits in slices, so that a set `stop` ends the attempt within a moment.
+    const auto slice = [&deadline] {
+        const qint64 left = deadline.remainingTime();  // -1: no deadline
+        return static_cast<int>(left < 0 ? kWaitSliceMs : std::clamp<qint64>(left, 1, kWaitSliceMs));
+    };
+    const auto over = [&] { return deadline.hasExpired() || (stop && stop->load()); };
     QLocalSocket socket;
     socket.connectToServer(QString::fromStdString(socketPath));
-    if (!socket.waitForConnected(remaining())) return false;
+    while (!socket.waitForConnected(slice())) {
+        if (socket.state() == QLocalSocket::UnconnectedState || over()) return false;
+    }
     if (socket.write(message) != message.size()) return false;
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remaining())) return false;
+        if (!socket.waitForBytesWritten(slice()) && (socket.state() != QLocalSocket::ConnectedState || over()))
+            return false;
     }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(remaining())) return false;
+        if (socket.waitForReadyRead(slice()) || socket.bytesAvailable() > 0) continue;
+        if (socket.state() != QLocalSocket::ConnectedState || over()) return false;
     }
     char reply = 0;
     return socket.read(&reply, 1) == 1 && reply == kAcknowledgement;
@@ -61,7 +77,7 @@ SingleInstance::SingleInstance(std::string folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)), socketPath_(Paths::appending(folder_, "Tavrik.socket")) {}
 
 SingleInstance::~SingleInstance() {
-    if (server_) server_->close();
+    release();
 }
 
 std::string SingleInstance::defaultFolder() {
@@ -90,15 +106,26 @@ std::string SingleInstance::lockPath() const {
 }
 
 SingleInstance::Lock SingleInstance::takeLock() {
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(lockPath()));
-    // Only a lock whose owner process is gone counts as stale, never an old one.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) return lock->error() == QLockFile::LockFailedError ? Lock::heldByOther : Lock::failed;
-    lock_ = std::move(lock);
+    if (holdsLock_) return Lock::taken;
+    if (!lockFile_.isOpen()) {
+        // Kept open for the process's life: the lock is the descriptor's, and goes with it.
+        OwnedDescriptor file(::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+        struct stat st {};
+        if (!file.isOpen() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            return Lock::failed;
+        lockFile_ = std::move(file);
+    }
+    while (::flock(lockFile_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? Lock::heldByOther : Lock::failed;
+    }
+    holdsLock_ = true;
     return Lock::taken;
 }
 
-void SingleInstance::listen() {
+bool SingleInstance::listen() {
+    if (server_) return true;
+    if (!holdsLock_) return false;
     LocalMessageServer::Options options;
     options.frame = [](const QByteArray& received, qsizetype* length) {
         Request request;
@@ -118,14 +145,16 @@ void SingleInstance::listen() {
     options.deadline = kConnectionLifetime;
     options.reply = QByteArray(1, kAcknowledgement);
     server_ = new LocalMessageServer(std::move(options), this);
-    // The lock is ours, so a socket file left here belongs to a process that has ended.
+    // The lock is ours, so a socket file left here is no other's: the process that made it let go
+    // of the lock, whether it ended or not.
     if (!server_->listen(socketPath_)) {
         delete server_;
         server_ = nullptr;
-        return;
+        return false;
     }
     // A crash lets go of both before the process ends, which it may never do.
-    CrashHandler::removeAtCrash(lockPath(), socketPath_);
+    CrashHandler::letGoAtCrash(CrashHandler::Held::instanceListener, server_->descriptor());
+    CrashHandler::letGoAtCrash(CrashHandler::Held::instanceLock, lockFile_.get());
     connect(server_, &LocalMessageServer::messageReceived, this, [this](const QByteArray& message) {
         Request request;
         if (decode(message, &request) != Parse::complete) return;
@@ -141,57 +170,65 @@ void SingleInstance::listen() {
                 break;
         }
     });
+    return true;
 }
 
 void SingleInstance::release() {
-    if (lock_) CrashHandler::removeNothingAtCrash();
+    if (holdsLock_) {
+        CrashHandler::letGoAtCrash(CrashHandler::Held::instanceListener, -1);
+        CrashHandler::letGoAtCrash(CrashHandler::Held::instanceLock, -1);
+    }
+    // The socket first, while the lock still keeps any other from listening at its path.
     if (server_) {
         server_->shutDown();
         delete server_;
         server_ = nullptr;
     }
-    lock_.reset();
+    if (holdsLock_.exchange(false)) ::flock(lockFile_.get(), LOCK_UN);
+    lockFile_.reset();
+}
+
+SingleInstance::HandOver SingleInstance::askUntilTakenOrFree(const Request& request, const QDeadlineTimer& deadline,
+                                                             const std::atomic<bool>* stop) {
+    bool claimed = false;
+    const bool taken = sendUntilTaken(request, deadline, stop, [this, &claimed] {
+        // The running one may be on its way out: once it let go of the lock, this launch is the one.
+        return claimed = takeLock() == Lock::taken;
+    });
+    if (taken) return HandOver::taken;
+    return claimed ? HandOver::claimed : HandOver::notTaken;
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const Request& request, int timeoutMs) {
-    bool claimed = false;
-    const bool taken = sendUntilTaken(request, timeoutMs, [this, &claimed] {
-        // The running one may be on its way out: once it let go of the lock, this launch is the one.
-        if (takeLock() != Lock::taken) return false;
-        listen();
-        claimed = true;
-        return true;
-    });
-    if (taken) return HandOver::taken;
-    if (claimed) return HandOver::claimed;
-    // Nothing answered all this time: the holder crashed and cannot end (its threads wait on a
-    // mount that stopped answering), or it hangs. Its lock is of no use to anyone, and this
-    // launch takes its place rather than keep the user out.
-    if (::unlink(lockPath().c_str()) == 0 && takeLock() == Lock::taken) {
-        listen();
-        return HandOver::claimed;
-    }
-    return HandOver::notTaken;
+    const HandOver outcome = askUntilTakenOrFree(request, QDeadlineTimer(timeoutMs), nullptr);
+    if (outcome == HandOver::claimed) listen();
+    return outcome;
+}
+
+SingleInstance::HandOver SingleInstance::waitToHandOver(const Request& request, const std::atomic<bool>& stop) {
+    return askUntilTakenOrFree(request, QDeadlineTimer(QDeadlineTimer::Forever), &stop);
 }
 
 bool SingleInstance::forward(const Request& request, int timeoutMs) const {
-    return sendUntilTaken(request, timeoutMs, {});
+    return sendUntilTaken(request, QDeadlineTimer(timeoutMs), nullptr, {});
 }
 
-bool SingleInstance::sendUntilTaken(const Request& request, int timeoutMs, const std::function<bool()>& giveUp) const {
+bool SingleInstance::sendUntilTaken(const Request& request, const QDeadlineTimer& deadline,
+                                    const std::atomic<bool>* stop, const std::function<bool()>& giveUp) const {
     const QByteArray message = encode(request);
     // The server drops what it cannot parse; refuse it here rather than wait for no answer.
     Request parsed;
     if (decode(message, &parsed) != Parse::complete) return false;
-    const QDeadlineTimer deadline(timeoutMs);
+    const auto over = [&] { return deadline.hasExpired() || (stop && stop->load()); };
     int pause = kFirstRetryPauseMs;
-    while (!sendOnce(socketPath_, message, deadline)) {
-        if ((giveUp && giveUp()) || deadline.hasExpired()) return false;
+    while (!sendOnce(socketPath_, message, deadline, stop)) {
+        if ((giveUp && giveUp()) || over()) return false;
         // The other process may still be starting, or busy with many launches at once, or have
         // let this connection go for a newer one: ask again a little later, at a moment of this
         // launch's own so that launches that failed together do not come back together.
-        const int wait = pause / 2 + static_cast<int>(QRandomGenerator::global()->bounded(pause / 2 + 1));
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(wait, std::max<qint64>(deadline.remainingTime(), 0))));
+        const qint64 wait = pause / 2 + static_cast<int>(QRandomGenerator::global()->bounded(pause / 2 + 1));
+        const qint64 left = deadline.remainingTime();  // -1: no deadline
+        QThread::msleep(static_cast<unsigned long>(left < 0 ? wait : std::min(wait, left)));
         pause = std::min(pause * 2, kLongestRetryPauseMs);
     }
     return true;

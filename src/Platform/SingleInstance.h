@@ -1,6 +1,7 @@
 #pragma once
-// One Tavrik per user. The first process takes a lock file in a private per-user folder and
-// listens on a local socket beside it; a later launch finds the lock taken and hands its
+// One Tavrik per user. The running one is whoever holds the kernel's lock on the lock file (an
+// exclusive `flock` on a descriptor it keeps open), which the kernel frees however the process
+// ends; it listens on a local socket beside it. A later launch finds the lock held and hands its
 // request (bring the window forward, or scan a folder given with "--scan") to the running
 // process, then exits.
 //
@@ -8,22 +9,28 @@
 // by this user with mode 0700; anything else makes the process run on its own. The server
 // (LocalMessageServer) answers only peers of the same user, reads at most one well-formed
 // message of bounded size per connection and drops anything else; however many launches come at
-// once, or hold connections open without a word, each is taken in turn. A launch that finds the
-// running one quitting takes its place as soon as it lets go of the lock (`handOver`), and a
-// quitting one lets go before it waits for anything (`release`), so no process on its way out
-// keeps a new launch from starting; a crash lets go of both too (CrashHandler), and a holder that
-// answers nothing for the whole of a hand-over's wait is taken over. Main thread, except
-// `forward`, which blocks and may run on any thread.
+// once, or hold connections open without a word, each is taken in turn.
+//
+// Whether a Tavrik runs is told by the lock alone, never by silence: a holder that answers
+// nothing (its window busy, the process stopped) is never taken over, and the launch waits for it
+// to answer (`waitToHandOver`) or gives up. A launch that finds the running one quitting takes
+// its place as soon as it lets go of the lock (`handOver`), and a quitting one lets go before it
+// waits for anything (`release`); a crash lets go of the lock and the socket too (CrashHandler).
+// No process removes a lock file (it stays, unlocked) nor a socket it did not make: a new holder
+// replaces a socket left at the path only while it holds the lock. Main thread, except `forward`
+// and `waitToHandOver`, which block and may run on any thread.
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 
+#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "Platform/OwnedDescriptor.h"
+
 class LocalMessageServer;
+class QDeadlineTimer;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -46,8 +53,8 @@ public:
     // What became of a second launch's request.
     enum class HandOver {
         taken,     // the running instance acknowledged it
-        claimed,   // the running one quit meanwhile: this one is now primary and listening
-        notTaken,  // no answer in time, or a request the server would refuse
+        claimed,   // the running one let go of the lock meanwhile: this one now holds it
+        notTaken,  // the holder is there but took nothing in time, or a request it would refuse
     };
 
     // Longest path a request may carry: any one argument of a launch (the kernel's limit of
@@ -68,12 +75,21 @@ public:
     bool forward(const Request& request, int timeoutMs = 10000) const;
     // What a secondary does with its request: hands it over as `forward` does, and between
     // attempts tries the lock again, so that when the running instance quits meanwhile this one
-    // takes its place (`claimed`) instead of asking a process that no longer answers. When the
-    // holder of the lock took nothing in all that time, this one takes its lock and its place too.
+    // takes its place (`claimed`, listening) instead of asking a process that no longer answers. A
+    // holder that took nothing in all that time keeps its place (`notTaken`).
     HandOver handOver(const Request& request, int timeoutMs = 10000);
+    // The same with no end of its own, on any thread, for a launch that waits while the running one
+    // does not answer: it asks on one connection until the request is taken, asks again when that
+    // connection ends, and takes the lock as soon as it is free (`claimed`: this instance holds the
+    // lock but does not listen yet; `listen` next, on the instance's thread). `notTaken` once
+    // `stop` is set, a moment later at most, or for a request the server would refuse.
+    HandOver waitToHandOver(const Request& request, const std::atomic<bool>& stop);
+    // Listens for requests, as the holder of the lock; after `waitToHandOver` claimed it. False
+    // when the socket cannot be made (the lock is kept: no other Tavrik runs meanwhile).
+    bool listen();
     // Stops taking requests and makes way for the next launch at once: the socket is closed and
-    // removed, connections still open are hung up unanswered (their launches ask again), and the
-    // lock is released. Whatever the process still does afterwards (jobs that do not end, its
+    // removed (while the lock still keeps any other from listening there), connections still open
+    // are hung up unanswered (their launches ask again), and the lock is let go. Whatever the process still does afterwards (jobs that do not end, its
     // teardown) no longer stands in a new launch's way. Does nothing unless primary.
     void release();
 
@@ -94,14 +110,20 @@ signals:
 private:
     enum class Lock { taken, heldByOther, failed };
     std::string lockPath() const;
+    // Takes the lock unless another process holds it; any thread.
     Lock takeLock();
-    void listen();
-    // Sends `request` until it is acknowledged or `timeoutMs` passed, asking again after each
-    // failure; `giveUp`, when given, is asked after each failed attempt and ends them.
-    bool sendUntilTaken(const Request& request, int timeoutMs, const std::function<bool()>& giveUp) const;
+    // Sends `request` until it is acknowledged, `deadline` passed or `stop` (when given) is set,
+    // asking again after each failure; `giveUp`, when given, is asked after each failed attempt
+    // and ends them.
+    bool sendUntilTaken(const Request& request, const QDeadlineTimer& deadline, const std::atomic<bool>* stop,
+                        const std::function<bool()>& giveUp) const;
+    // Ends a hand-over's attempts once the lock is free, holding it then.
+    HandOver askUntilTakenOrFree(const Request& request, const QDeadlineTimer& deadline,
+                                 const std::atomic<bool>* stop);
 
     std::string folder_;
     std::string socketPath_;
-    std::unique_ptr<QLockFile> lock_;
+    OwnedDescriptor lockFile_;
+    std::atomic<bool> holdsLock_{false};
     LocalMessageServer* server_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using tavrik::test::TempDir;
 
@@ -42,9 +45,10 @@ public:
         return environment;
     }
 
-    void start(QProcess& process, const QStringList& arguments) const {
+    void start(QProcess& process, const QStringList& arguments,
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const {
         process.setProcessEnvironment(environment());
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start(TAVRIK_EXECUTABLE, arguments);
     }
 
@@ -121,6 +125,23 @@ void writeAt(const std::string& path, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// What a save killed mid-write leaves beside `file`, which start-up sweeps.
+std::string leftoverBeside(const std::string& file) {
+    const std::string leftover =
+        Paths::appending(Paths::deletingLastComponent(file), "." + Paths::lastComponent(file) + ".k3J9xQ0pLm.tmp");
+    writeAt(leftover, "half written");
+    return leftover;
+}
+
+// Whether some process holds the instance lock of the home (taking it for a moment when none does).
+bool instanceLockIsHeld(const TempDir& home) {
+    const int fd = ::open((home / "runtime/Tavrik/Tavrik.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 // Signals the application only while it runs: a process that already ended has no id, and a
 // signal to id 0 would reach this test's whole process group (ctest with it).
 [[nodiscard]] bool signalRunning(const QProcess& process, int signalNumber) {
@@ -185,56 +206,149 @@ TEST(TavrikProcess, AFatalSignalLeavesACrashReport) {
     EXPECT_EQ(text.find(home.path()), std::string::npos) << "no paths but the frames'";
 }
 
-// A crash lets go of the lock and the socket before the process ends by its signal (which a
-// process whose threads wait on a mount that stopped answering may never do); a holder of the
-// lock that answers nothing at all (stopped here) is taken over after the hand-over's wait. Either
-// way the next launch starts as the running instance.
-TEST(TavrikProcess, ACrashedOrSilentHolderNeverKeepsTheNextLaunchOut) {
-    TempDir home;
-    TavrikProcess tavrik(home);
-    const std::string socket = home / "runtime/Tavrik/Tavrik.socket";
-    const std::string lock = home / "runtime/Tavrik/Tavrik.lock";
-    // A socket made anew, told apart from `before` by its inode and the time it was made: a freed
-    // inode number is often handed to the next file made in the same folder.
-    const auto nextLaunchListens = [&](const struct stat& before, QProcess& next) {
-        tavrik.start(next, {"--scan", QString::fromStdString(home.mkdirs("other"))});
-        if (!next.waitForStarted(10000)) return false;
-        struct stat listening {};
+// Exactly one Tavrik runs, whatever the one running does: the one that holds the instance lock,
+// which the kernel lets go of when it ends however it ends, and which a crash lets go of at once
+// (its process may not end while its threads wait on a mount that stopped answering). A holder
+// that answers nothing is never taken over: the launch says so and waits, and hands its request
+// over once the holder answers. Only the holder sweeps what saves killed mid-write left beside the
+// stores.
+TEST(TavrikProcess, ExactlyOneTavrikRunsWhateverTheRunningOneIsDoing) {
+    constexpr int kWait = 30000;
+    struct Launches {
+        explicit Launches(const TempDir& folder) : home(folder) {}
+        const TempDir& home;
+        TavrikProcess tavrik{home};
+        std::vector<std::unique_ptr<QProcess>> processes;
+
+        QProcess& launch(const std::string& folder) {
+            processes.push_back(std::make_unique<QProcess>());
+            tavrik.start(*processes.back(), {"--scan", QString::fromStdString(home.mkdirs(folder))},
+                         QProcess::SeparateChannels);
+            return *processes.back();
+        }
+        // Once every launch but one handed its request over and ended, the one still running.
+        QProcess* theOneRunning() {
+            QProcess* running = nullptr;
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    running = nullptr;
+                    int count = 0;
+                    for (const auto& process : processes) {
+                        if (process->state() == QProcess::NotRunning) continue;
+                        ++count;
+                        running = process.get();
+                    }
+                    return count == 1 && tavrik::test::pathExists(home / "runtime/Tavrik/Tavrik.socket");
+                },
+                kWait);
+            return settled ? running : nullptr;
+        }
+        ~Launches() {
+            for (const auto& process : processes) {
+                if (process->state() != QProcess::NotRunning) process->kill();
+                process->waitForFinished(kWait);
+            }
+        }
+    };
+    const auto endedNormally = [](QProcess& process) {
+        return (process.state() == QProcess::NotRunning || process.waitForFinished(kWait)) &&
+               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    const auto saysNotAnswering = [](QProcess& process) {
+        QByteArray said;
         return QTest::qWaitFor(
-            [&] {
-                return ::lstat(socket.c_str(), &listening) == 0 &&
-                       (listening.st_ino != before.st_ino || listening.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-                        listening.st_ctim.tv_nsec != before.st_ctim.tv_nsec);
-            },
-            60000);
+            [&] { return (said += process.readAllStandardError()).contains("running but isn\xE2\x80\x99t answering"); },
+            kWait);
+    };
+    const auto crash = [](QProcess& process) {
+        // A stopped process takes the signal once it goes on.
+        return signalRunning(process, SIGSEGV) && signalRunning(process, SIGCONT) &&
+               process.waitForFinished(kWait) && process.exitStatus() == QProcess::CrashExit;
     };
 
-    QProcess crashing;
-    tavrik.start(crashing, {"--scan", QString::fromStdString(home.mkdirs("folder"))});
-    ASSERT_TRUE(crashing.waitForStarted(10000));
-    ASSERT_TRUE(tavrik.waitUntilListening());
-    struct stat first {};
-    ASSERT_EQ(::lstat(socket.c_str(), &first), 0);
-    ASSERT_TRUE(signalRunning(crashing, SIGSEGV));
-    ASSERT_TRUE(crashing.waitForFinished(20000));
-    EXPECT_EQ(crashing.exitCode(), SIGSEGV);
-    EXPECT_FALSE(tavrik::test::pathExists(socket)) << "the crash let go of the socket";
-    EXPECT_FALSE(tavrik::test::pathExists(lock)) << "the crash let go of the lock";
-
-    QProcess silent;
-    ASSERT_TRUE(nextLaunchListens(first, silent));
-    struct stat second {};
-    ASSERT_EQ(::lstat(socket.c_str(), &second), 0);
-    ASSERT_TRUE(signalRunning(silent, SIGSTOP));
-    QProcess next;
-    EXPECT_TRUE(nextLaunchListens(second, next)) << "the next launch took the silent one's place";
-    EXPECT_EQ(next.state(), QProcess::Running);
-
-    ASSERT_TRUE(signalRunning(silent, SIGKILL));
-    ASSERT_TRUE(silent.waitForFinished(20000));
-    ASSERT_TRUE(signalRunning(next, SIGTERM));
-    ASSERT_TRUE(next.waitForFinished(20000));
-    EXPECT_EQ(next.exitCode(), 0);
+    struct Case {
+        const char* name;
+        std::function<void(Launches&)> run;
+    };
+    const Case cases[] = {
+        {"a holder stopped, then continued",
+         [&](Launches& launches) {
+             QProcess& holder = launches.launch("first");
+             ASSERT_TRUE(launches.tavrik.waitUntilListening());
+             ASSERT_TRUE(launches.tavrik.savedScanAppears(launches.home / "first"));
+             ASSERT_TRUE(signalRunning(holder, SIGSTOP));
+             const std::string leftover = leftoverBeside(digestLocations(launches.home).front());
+             QProcess& waiting = launches.launch("second");
+             ASSERT_TRUE(saysNotAnswering(waiting));
+             EXPECT_EQ(waiting.state(), QProcess::Running) << "it waits on";
+             EXPECT_TRUE(instanceLockIsHeld(launches.home));
+             EXPECT_TRUE(tavrik::test::pathExists(leftover)) << "swept by a launch that does not hold the lock";
+             ASSERT_TRUE(signalRunning(holder, SIGCONT));
+             EXPECT_TRUE(endedNormally(waiting)) << "the holder took the request once it went on";
+             EXPECT_TRUE(launches.tavrik.savedScanAppears(launches.home / "second"));
+             EXPECT_EQ(launches.theOneRunning(), &holder);
+         }},
+        {"a crash while a launch hands over",
+         [&](Launches& launches) {
+             QProcess& holder = launches.launch("first");
+             ASSERT_TRUE(launches.tavrik.waitUntilListening());
+             ASSERT_TRUE(signalRunning(holder, SIGSTOP));
+             QProcess& waiting = launches.launch("second");
+             ASSERT_TRUE(saysNotAnswering(waiting));
+             const std::string leftover = leftoverBeside(digestLocations(launches.home).front());
+             ASSERT_TRUE(crash(holder));
+             QProcess& later = launches.launch("third");
+             EXPECT_TRUE(endedNormally(later));
+             EXPECT_EQ(launches.theOneRunning(), &waiting) << "the waiting launch runs in the crashed one's place";
+             EXPECT_TRUE(launches.tavrik.savedScanAppears(launches.home / "third"));
+             EXPECT_FALSE(tavrik::test::pathExists(leftover)) << "the new holder sweeps";
+         }},
+        {"three launches at once",
+         [&](Launches& launches) {
+             for (const char* folder : {"first", "second", "third"}) launches.launch(folder);
+             QProcess* running = launches.theOneRunning();
+             ASSERT_NE(running, nullptr);
+             for (const auto& process : launches.processes) {
+                 if (process.get() != running) {
+                     EXPECT_TRUE(endedNormally(*process)) << "handed its request over";
+                 }
+             }
+         }},
+        {"a crash while the jobs wait on a held FIFO",
+         [&](Launches& launches) {
+             const std::string held = launches.home / "held";
+             ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+             QProcess& holder = *launches.processes.emplace_back(std::make_unique<QProcess>());
+             QProcessEnvironment environment = launches.tavrik.environment();
+             environment.insert("TAVRIK_TEST_JOBS_READ_FIFO", QString::fromStdString(held));
+             holder.setProcessEnvironment(environment);
+             holder.start(TAVRIK_EXECUTABLE, {"--scan", QString::fromStdString(launches.home.mkdirs("first"))});
+             ASSERT_TRUE(launches.tavrik.waitUntilListening());
+             int writeEnd = -1;
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return (writeEnd = ::open(held.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, kWait));
+             const std::string leftover = leftoverBeside(digestLocations(launches.home).front());
+             ASSERT_TRUE(crash(holder));
+             QProcess& next = launches.launch("second");
+             EXPECT_EQ(launches.theOneRunning(), &next);
+             EXPECT_TRUE(launches.tavrik.savedScanAppears(launches.home / "second"));
+             EXPECT_FALSE(tavrik::test::pathExists(leftover)) << "the new holder sweeps";
+             ::close(writeEnd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        Launches launches(home);
+        c.run(launches);
+        if (::testing::Test::HasFatalFailure()) return;
+        QProcess* running = launches.theOneRunning();
+        ASSERT_NE(running, nullptr);
+        EXPECT_TRUE(instanceLockIsHeld(home));
+        ASSERT_TRUE(signalRunning(*running, SIGTERM));
+        EXPECT_TRUE(endedNormally(*running));
+        EXPECT_FALSE(instanceLockIsHeld(home)) << "let go at quit";
+    }
 }
 
 TEST(TavrikProcess, SecondLaunchHandsOverItsFolderAndExits) {
@@ -550,12 +664,6 @@ TEST(TavrikProcess, CraftedSavedFilesAreRefusedAndLeftoversSweptAtStartUp) {
     xml.insert(name + std::string_view("<string>fo").size(), 1, '\0');
     writeAt(savedScan, xml);
 
-    auto leftoverBeside = [](const std::string& file) {
-        const std::string leftover = Paths::appending(Paths::deletingLastComponent(file),
-                                                      "." + Paths::lastComponent(file) + ".k3J9xQ0pLm.tmp");
-        writeAt(leftover, "half written");
-        return leftover;
-    };
     const std::string leftovers[] = {leftoverBeside(savedScan), leftoverBeside(digest)};
 
     FileReadWatch savedScanRead(savedScan);

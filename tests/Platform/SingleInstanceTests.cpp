@@ -6,11 +6,12 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +71,28 @@ int unansweredListener(const std::string& socketPath, int backlog) {
         return -1;
     }
     return listener;
+}
+
+// Another process's hold of the instance lock: the lock the kernel holds on the lock file for an
+// open descriptor of its own.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& folder)
+        : fd_(::open((folder + "/Tavrik.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~HeldLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool take() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+    void letGo() { ::flock(fd_, LOCK_UN); }
+
+private:
+    int fd_;
+};
+
+// Whether some process holds the lock in `folder` (taking it for a moment when none does).
+bool lockIsHeld(const std::string& folder) {
+    HeldLock probe(folder);
+    return !probe.take();
 }
 
 }  // namespace
@@ -287,8 +310,8 @@ TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
     }
     // The quitting one: it holds the lock, and its event loop has ended, so connections wait in
     // its backlog unanswered until it lets go of the socket and then of the lock.
-    QLockFile quittingLock(QString::fromStdString(folder + "/Tavrik.lock"));
-    ASSERT_TRUE(quittingLock.tryLock(0));
+    HeldLock quittingLock(folder);
+    ASSERT_TRUE(quittingLock.take());
     const int listener = unansweredListener(socketPath, 4);
     ASSERT_GE(listener, 0);
     auto quits = std::async(std::launch::async, [&] {
@@ -296,7 +319,7 @@ TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
         const bool asked = ::poll(&pending, 1, 10000) == 1;
         ::close(listener);
         ::unlink(socketPath.c_str());
-        quittingLock.unlock();
+        quittingLock.letGo();
         return asked;
     });
 
@@ -313,9 +336,11 @@ TEST(SingleInstance, ALaunchWhileTheRunningOneQuitsTakesItsPlace) {
     EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/later"));
 }
 
-// A holder of the lock that takes nothing for the whole wait (it crashed and cannot end, or hangs):
-// the launch takes its lock and its place, and takes the requests of later launches.
-TEST(SingleInstance, ALaunchTakesThePlaceOfAHolderThatAnswersNothing) {
+// A holder of the lock that takes nothing (its window busy, the process stopped) is never taken
+// over, however long it is silent: the launch leaves its lock and its socket alone and waits on
+// until told to stop, until the holder answers, or until it lets go of the lock, and then takes
+// the requests of later launches.
+TEST(SingleInstance, AHolderThatAnswersNothingIsNeverTakenOver) {
     TempDir temp;
     const std::string folder = temp / "run/Tavrik";
     std::string socketPath;
@@ -324,15 +349,59 @@ TEST(SingleInstance, ALaunchTakesThePlaceOfAHolderThatAnswersNothing) {
         ASSERT_EQ(earlier.claim(), SingleInstance::Role::primary);
         socketPath = earlier.socketPath();
     }
-    QLockFile stuckLock(QString::fromStdString(folder + "/Tavrik.lock"));
-    ASSERT_TRUE(stuckLock.tryLock(0));
-    // Its socket still takes connections into its backlog, and nothing ever answers them.
+    HeldLock stuckLock(folder);
+    ASSERT_TRUE(stuckLock.take());
+    // Its socket takes connections into its backlog, and nothing answers them until it wakes.
     const int listener = unansweredListener(socketPath, 64);
     ASSERT_GE(listener, 0);
+    struct stat socketBefore {};
+    ASSERT_EQ(::lstat(socketPath.c_str(), &socketBefore), 0);
 
     SingleInstance launch(folder);
     ASSERT_EQ(launch.claim(), SingleInstance::Role::secondary);
-    EXPECT_EQ(launch.handOver(scanRequest("/srv/asked"), 300), SingleInstance::HandOver::claimed);
+    EXPECT_EQ(launch.handOver(scanRequest("/srv/asked"), 300), SingleInstance::HandOver::notTaken);
+    struct stat socketAfter {};
+    ASSERT_EQ(::lstat(socketPath.c_str(), &socketAfter), 0) << "its socket stays";
+    EXPECT_EQ(socketAfter.st_ino, socketBefore.st_ino);
+    EXPECT_TRUE(lockIsHeld(folder)) << "its lock stays its own";
+
+    // Told to stop, a launch that waits on gives up within a moment.
+    std::atomic<bool> stop{false};
+    auto stopped = std::async(std::launch::async, [&] { return launch.waitToHandOver(scanRequest("/srv/a"), stop); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    stop = true;
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(stopped.get(), SingleInstance::HandOver::notTaken);
+
+    // The holder wakes and answers what waited on its connections: the request is taken.
+    stop = false;
+    auto answered = std::async(std::launch::async, [&] { return launch.waitToHandOver(scanRequest("/srv/b"), stop); });
+    EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    QByteArray received;
+    while (answered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        pollfd pending{listener, POLLIN, 0};
+        if (::poll(&pending, 1, 100) != 1) continue;
+        const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        char buffer[256];
+        const ssize_t count = ::read(peer, buffer, sizeof buffer);
+        if (count > 0) received = QByteArray(buffer, static_cast<qsizetype>(count));
+        const char acknowledgement = 0x06;
+        if (count > 0) ::send(peer, &acknowledgement, 1, MSG_NOSIGNAL);
+        ::close(peer);
+    }
+    EXPECT_EQ(answered.get(), SingleInstance::HandOver::taken);
+    EXPECT_EQ(received, SingleInstance::encode(scanRequest("/srv/b")));
+
+    // The holder quits: the waiting launch takes the lock, and listens once told to.
+    auto claimed = std::async(std::launch::async, [&] { return launch.waitToHandOver(scanRequest("/srv/c"), stop); });
+    EXPECT_EQ(claimed.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    ::close(listener);
+    ::unlink(socketPath.c_str());
+    stuckLock.letGo();
+    ASSERT_EQ(claimed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(claimed.get(), SingleInstance::HandOver::claimed);
+    EXPECT_TRUE(lockIsHeld(folder));
+    ASSERT_TRUE(launch.listen());
 
     QSignalSpy scans(&launch, &SingleInstance::scanRequested);
     SingleInstance later(folder);
@@ -340,7 +409,6 @@ TEST(SingleInstance, ALaunchTakesThePlaceOfAHolderThatAnswersNothing) {
     EXPECT_EQ(whileServing([&] { return later.handOver(scanRequest("/srv/later")); }), SingleInstance::HandOver::taken);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scans.count() == 1; }));
     EXPECT_EQ(scans.at(0).at(0).toByteArray(), QByteArray("/srv/later"));
-    ::close(listener);
 }
 
 TEST(SingleInstance, FolderMustBePrivate) {
