@@ -14,11 +14,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
 
+#include "ModelKit/BackgroundJob.h"
 #include "Platform/Paths.h"
+#include "ViewKit/AlertBoxes.h"
+
+#include <QMessageBox>
 
 // One read of a folder on a thread of its own, which may never return. Shared with that thread.
 struct FileDialogFolderChooser::Read {
@@ -52,6 +57,17 @@ public:
         return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
     }
 };
+
+// Whether a thread can be had now. The panel lists its folders on a thread of the toolkit's, and
+// without one (the user's task limit) it would open and list nothing.
+bool threadsCanStart() {
+    try {
+        std::thread([] {}).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
 
 // Shared by every panel, whichever outlives the chooser; never destroyed. Main thread.
 QAbstractFileIconProvider* listingOnlyIconProvider() {
@@ -117,11 +133,15 @@ QFileDialog* FileDialogFolderChooser::makePanel(const std::string& startDirector
     if (latest_ && latest_->folder == asked && !latest_->answered) return dialog;
     auto read = std::make_shared<Read>();
     read->folder = asked;
+    try {
+        std::thread([read, readFolder = options_.readFolder] {
+            read->isFolder = readFolder(read->folder);
+            read->answered = true;
+        }).detach();
+    } catch (const std::system_error&) {
+        return dialog;  // no thread to read it with (the user's task limit): the panel stays at home
+    }
     latest_ = read;
-    std::thread([read, readFolder = options_.readFolder] {
-        read->isFolder = readFolder(read->folder);
-        read->answered = true;
-    }).detach();
 
     // Moves once the read answered that a folder is there, unless the user went elsewhere first;
     // a read that takes longer than the panel's patience is looked at seldom from then on.
@@ -152,9 +172,24 @@ std::optional<std::string> chosenFolder(const QFileDialog& dialog) {
 
 }  // namespace
 
+QMessageBox* FileDialogFolderChooser::refusal(const QString& prompt) const {
+    QMessageBox* box = AlertBoxes::make(parent_, AlertSymbol::Kind::warning, prompt, QString::fromUtf8(kNoThreadRefusal), {});
+    box->setStandardButtons(QMessageBox::Ok);
+    return box;
+}
+
 void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirectory, const QString& prompt,
                                                 QObject* context,
                                                 std::function<void(std::optional<std::string>)> chosen) {
+    if (!threadsCanStart()) {
+        QMessageBox* box = refusal(prompt);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        QMetaObject::invokeMethod(
+            context, [guard = QPointer<QObject>(context), chosen = std::move(chosen)] { if (guard) chosen(std::nullopt); },
+            Qt::QueuedConnection);
+        return;
+    }
     QFileDialog* dialog = makePanel(startDirectory, prompt, {});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::NonModal);
@@ -168,6 +203,11 @@ void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirector
 
 std::optional<std::string> FileDialogFolderChooser::chooseFolder(const std::string& startDirectory,
                                                                  const QString& prompt) {
+    if (!threadsCanStart()) {
+        const std::unique_ptr<QMessageBox> box(refusal(prompt));
+        box->exec();
+        return std::nullopt;
+    }
     const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, {}));
     return run(*dialog);
 }
@@ -175,6 +215,11 @@ std::optional<std::string> FileDialogFolderChooser::chooseFolder(const std::stri
 std::optional<std::string> FileDialogFolderChooser::chooseFolderWithMessage(const std::string& startDirectory,
                                                                             const QString& prompt,
                                                                             const QString& message) {
+    if (!threadsCanStart()) {
+        const std::unique_ptr<QMessageBox> box(refusal(prompt));
+        box->exec();
+        return std::nullopt;
+    }
     const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, message));
     return run(*dialog);
 }

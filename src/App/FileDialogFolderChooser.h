@@ -8,6 +8,8 @@
 // asked for only once a read of it off the main thread answered that a folder is there, unless
 // the user went elsewhere first; while a read of that folder still waits, no other is started.
 // The panel's icons and kinds come from the listing alone: no file of a shown folder is opened.
+// Without a thread to be had (the user's task limit) no panel opens: a message says why, and the
+// answer is none.
 
 #include <QString>
 
@@ -19,6 +21,7 @@
 #include "DiskMap/FolderChooser.h"
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 class FileDialogFolderChooser final : public FolderChooser {
@@ -63,6 +66,8 @@ private:
     // A panel configured to open at home, and to move to `startDirectory` once read.
     QFileDialog* makePanel(const std::string& startDirectory, const QString& prompt, const QString& message);
     std::optional<std::string> run(QFileDialog& dialog);
+    // The message that no panel can open now, not shown yet.
+    QMessageBox* refusal(const QString& prompt) const;
 
     QWidget* parent_;
     Options options_;

@@ -23,6 +23,7 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/ApplicationLook.h"
+#include "ViewKit/PoolPainting.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -195,6 +196,8 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
                           info.shortVersion.value_or("Unknown") + " (build " + info.buildVersion.value_or("Unknown") + ")");
 
     QApplication app(argc, argv);
+    // The threads painting waits for, before any task limit can refuse them.
+    PoolPainting::keepThreadsForGood();
     // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
     // that a folder given as the one plain argument is not mistaken for an option's value.
     const std::vector<std::string> arguments(argv, argv + argc);

@@ -29,8 +29,15 @@ void DiskMapModel::runDailyTrackingNow(bool force) {
             model.completeDailyCheck(std::move(snapshot), std::move(downloads));
         });
     });
-    // No thread: the check stays due and the next timer tick tries again.
-    if (!started) tracker.setChecking(false);
+    // No thread: the check stays due and the next timer tick tries again; one asked for by hand
+    // says why it did not start.
+    if (!started) {
+        if (force) {
+            tracker.refuseCheck(kNoThreadRefusal);
+        } else {
+            tracker.setChecking(false);
+        }
+    }
 }
 
 void DiskMapModel::completeDailyCheck(std::optional<ScanSnapshot> snapshot, CollectedDownloads downloads) {

@@ -233,11 +233,15 @@ std::unique_ptr<FileEventStream> FileEventStream::start(Options options, ChangeH
     if (stream->options_.backgroundDelivery) {
         stream->readerRunning_ = true;
         // The thread owns what it uses: a stream that goes may leave it behind.
-        stream->reader_ = std::thread([core = stream] {
-            CrashHandler::prepareThread();
-            core->run();
-            core->readerStopped_.set_value();
-        });
+        try {
+            stream->reader_ = std::thread([core = stream] {
+                CrashHandler::prepareThread();
+                core->run();
+                core->readerStopped_.set_value();
+            });
+        } catch (const std::system_error&) {
+            return nullptr;  // no thread to deliver events on (the user's task limit): nothing is watched
+        }
         ::pthread_setname_np(stream->reader_.native_handle(), "scan-events");
     }
     return std::unique_ptr<FileEventStream>(new FileEventStream(std::move(stream)));

@@ -2,7 +2,22 @@
 
 #include "Platform/CrashHandler.h"
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { run(); }) {}
+#include <system_error>
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+    std::lock_guard lock(mutex_);
+    startWorker();
+}
+
+bool SerialQueue::startWorker() {
+    if (thread_.joinable()) return true;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
 
 SerialQueue::~SerialQueue() {
     {
@@ -10,18 +25,27 @@ SerialQueue::~SerialQueue() {
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void SerialQueue::async(std::function<void()> work) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        if (!startWorker()) {
+            // No worker: nothing is queued, so this runs after all that was submitted before.
+            lock.unlock();
+            const std::lock_guard here(runningHere_);
+            work();
+            return;
+        }
         pending_.push_back(std::move(work));
     }
     wake_.notify_one();
 }
 
 void SerialQueue::sync() {
+    // Work running on a submitting thread is waited for too.
+    { const std::lock_guard here(runningHere_); }
     std::unique_lock lock(mutex_);
     drained_.wait(lock, [this] { return pending_.empty() && !busy_; });
 }

@@ -2,7 +2,9 @@
 // A labelled serial queue: one worker thread runs submitted work in order. `sync()` blocks
 // until everything submitted before it has run (the flush at termination). Destruction
 // runs what is still queued, then joins. Any thread may submit; `sync()` must not be called
-// from the queue's own work.
+// from the queue's own work. While no thread can be had for it (the user's task limit), work
+// runs on the thread that submits it, one at a time, and the queue tries for its thread again
+// with the next.
 
 #include <condition_variable>
 #include <deque>
@@ -24,6 +26,8 @@ public:
 
 private:
     void run();
+    // Starts the worker unless it runs; false when no thread can be had. Under `mutex_`.
+    bool startWorker();
 
     std::string label_;
     std::mutex mutex_;
@@ -33,4 +37,6 @@ private:
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
+    // Held while work runs on a submitting thread, for want of the worker.
+    std::mutex runningHere_;
 };

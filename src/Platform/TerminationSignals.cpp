@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
 #include "Platform/CrashHandler.h"
 
@@ -95,7 +96,12 @@ TerminationSignals::TerminationSignals(std::chrono::milliseconds quitDeadline, Q
     for (int signalNumber : kSignals)
         sigaddset(&ours, signalNumber);
     ::pthread_sigmask(SIG_BLOCK, &ours, &previousMask);
-    watchdog_ = std::thread(watch, quitDeadline);
+    try {
+        watchdog_ = std::thread(watch, quitDeadline);
+    } catch (const std::system_error&) {
+        // No thread to be had (the user's task limit): a signal still asks for the quit, and a
+        // second one still ends the process at once; only the quit's deadline is not kept.
+    }
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
     struct sigaction action = {};
@@ -117,7 +123,7 @@ TerminationSignals::~TerminationSignals() {
         ::sigaction(kSignals[index], &previous_[index], nullptr);
     watchdogStopping = true;
     ::sem_post(&watchdogWake);
-    watchdog_.join();
+    if (watchdog_.joinable()) watchdog_.join();
     ::sem_destroy(&watchdogWake);
     const int write = writeEnd;
     writeEnd = -1;

@@ -58,6 +58,14 @@ int prepareEachThread(const std::function<void()>& prepare) {
     return started;
 }
 
+int keepThreadsForGood() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool) return 0;
+    pool->setExpiryTimeout(-1);
+    // Each thread started takes a task of its own: the pool never starts one again.
+    return prepareEachThread([] {});
+}
+
 namespace {
 
 // Bands of at least this many device rows: a thinner band costs more in the shapes it draws

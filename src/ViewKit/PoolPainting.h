@@ -41,6 +41,15 @@ void paintAndWait(const std::function<void()>& paint);
 // left out. Returns how many threads took it (none on a pool thread).
 int prepareEachThread(const std::function<void()>& prepare);
 
+// Starts every thread the pool may have and keeps them for the process's life (no thread of the
+// pool expires): the raster painter hands its large fills to the pool and waits for them, and a
+// thread the system refuses (the user's task limit) would never run its part, leaving the paint,
+// and every later one, waiting for good, even once the limit is lifted. So the threads painting
+// needs are there before any limit. Called at start-up, right after the application is made, by
+// the application and the widget host. Returns how many threads took a task (none on a pool
+// thread).
+int keepThreadsForGood();
+
 // Pictures of `pixels` device pixels at `ratio`, clear where nothing is drawn, drawn in bands of
 // rows at once: each band on a pool thread of its own, the calling thread taking bands too, then
 // waiting for the rest. `paint(painters, band)` draws the whole scene in logical coordinates,

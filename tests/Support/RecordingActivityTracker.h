@@ -22,6 +22,10 @@ public:
         checking = value;
         checkingChanges.push_back(value);
     }
+    void refuseCheck(const std::string& sentence) override {
+        checking = false;
+        refusals.push_back(sentence);
+    }
     bool isDailyCheckDue() const override { return due && !checking; }
     int64_t totalMovedToTrashBytes() const override { return movedBytes; }
     void recordScan(const ScanSnapshot& snapshot, CollectedDownloads downloads, Timestamp checkedAt) override {
@@ -47,6 +51,7 @@ public:
 
     bool checking = false;
     std::vector<bool> checkingChanges;
+    std::vector<std::string> refusals;
     bool due = false;
     int64_t movedBytes = 0;
     std::vector<Record> records;

@@ -12,17 +12,16 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
-#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <atomic>
 #include <csignal>
 #include <functional>
 #include <future>
 
+#include "Platform/DetachedJobs.h"
 #include "Platform/LocalSocketWidgetCenter.h"
 #include "Support/IsolatedProcessEnvironment.h"
 #include "Support/TempDir.h"
@@ -33,54 +32,14 @@
 #include "Support/SocketFlood.h"
 #include "Widget/Host/WidgetContainer.h"
 #include "Widget/Host/WidgetHost.h"
+#include "Widget/FakeWidgetPlugin.h"
 
+using tavrik::test::FakeEntry;
+using tavrik::test::FakePlugin;
 using tavrik::test::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
-
-class FakeEntry final : public WidgetEntry {
-public:
-    explicit FakeEntry(int number) : number_(number) {}
-    QDateTime date() const override { return QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC); }
-    QJsonObject toJson() const override { return {{"number", number_}}; }
-    int number() const { return number_; }
-
-private:
-    int number_;
-};
-
-// A plug-in whose timelines the test counts and can hold back.
-class FakePlugin final : public WidgetPlugin {
-public:
-    int interfaceVersion() const override { return kInterfaceVersion; }
-    WidgetConfiguration configuration() const override {
-        return {"TavrikGist", "Fake Gist", "", {WidgetFamily::systemSmall, WidgetFamily::systemMedium}};
-    }
-    QSizeF familySize(WidgetFamily family) const override {
-        return family == WidgetFamily::systemMedium ? QSizeF(200, 100) : QSizeF(100, 100);
-    }
-    std::shared_ptr<const WidgetEntry> placeholder() const override { return std::make_shared<FakeEntry>(0); }
-    std::shared_ptr<const WidgetEntry> snapshot(bool) const override { return placeholder(); }
-    WidgetTimeline timeline() const override {
-        const int number = ++reads;
-        if (holdReads) gate.acquire();
-        const qint64 wait = reloadAfterMs.exchange(1'800'000);
-        return {{std::make_shared<FakeEntry>(number)}, QDateTime::currentDateTimeUtc().addMSecs(wait)};
-    }
-    WidgetPicture render(const WidgetEntry& entry, WidgetFamily family, double ratio, const QDateTime&) const override {
-        QImage image((familySize(family) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::darkMagenta);
-        return {image, {QString::number(static_cast<const FakeEntry&>(entry).number())}, std::nullopt};
-    }
-
-    mutable std::atomic<int> reads = 0;
-    std::atomic<bool> holdReads = false;
-    mutable QSemaphore gate;
-    // For the next timeline only.
-    mutable std::atomic<qint64> reloadAfterMs = 1'800'000;
-};
 
 int entryNumber(const WidgetHost& host) {
     return host.currentEntry() ? static_cast<const FakeEntry&>(*host.currentEntry()).number() : -1;
@@ -268,7 +227,7 @@ TEST(WidgetHost, ReloadsOnRequestOfItsKindAndWhenDue) {
     host.reloadKind("Other");
     plugin.gate.release(100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 2; }, 5000));
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
     QCoreApplication::processEvents();
     EXPECT_EQ(plugin.reads, 2);
     EXPECT_EQ(applied.at(0).at(0).toString(), "start");
@@ -276,7 +235,7 @@ TEST(WidgetHost, ReloadsOnRequestOfItsKindAndWhenDue) {
     EXPECT_EQ(entryNumber(host), 2);
 
     host.reloadKind("SomeoneElse");
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
     QCoreApplication::processEvents();
     EXPECT_EQ(plugin.reads, 2);
 
@@ -286,7 +245,7 @@ TEST(WidgetHost, ReloadsOnRequestOfItsKindAndWhenDue) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 4; }, 5000));
     EXPECT_EQ(applied.at(3).at(0).toString(), "due");
     EXPECT_EQ(entryNumber(host), 4);
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
 }
 
 TEST(WidgetHost, WindowsFollowTheSettingsAndTheUsersChoices) {
@@ -357,7 +316,7 @@ TEST(WidgetHost, WidgetsStayOnScreenAndNewOnesOpenClearOfTheOthers) {
                 << i << " and " << j;
         }
     }
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
 }
 
 TEST(WidgetContainer, FramesAtTheDevicePixelRatio) {

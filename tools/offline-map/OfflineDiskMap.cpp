@@ -22,6 +22,7 @@ class QuietTracker final : public ActivityTracker {
 public:
     bool isChecking() const override { return false; }
     void setChecking(bool) override {}
+    void refuseCheck(const std::string&) override {}
     bool isDailyCheckDue() const override { return false; }
     int64_t totalMovedToTrashBytes() const override { return 0; }
     void recordScan(const ScanSnapshot&, CollectedDownloads, Timestamp) override {}

@@ -9,6 +9,7 @@
 #include "OfflineDiskMap.h"
 #include "ToolWindows/SpaceTracker/ActivityTrackerView.h"
 #include "ToolWindows/SpaceTracker/SpaceTrackerLists.h"
+#include "ModelKit/BackgroundJob.h"
 #include "ViewKit/PaintedRowList.h"
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "Tools/Activity/DownloadInventory.h"
@@ -190,6 +191,17 @@ GALLERY_WIDGET(
         auto fixture = std::make_unique<Fixture>();
         fixture->snapshots(1);
         fixture->store->setChecking(true);
+        return new Picture(std::move(fixture), c, nullptr);
+    },
+    plain());
+
+// "Check now" at the user's task limit: the status says why the check did not start.
+GALLERY_WIDGET(
+    "space-tracker-check-refused",
+    [](const Gallery::Context& c) {
+        auto fixture = std::make_unique<Fixture>();
+        fixture->snapshots(1);
+        fixture->store->refuseCheck(kNoThreadRefusal);
         return new Picture(std::move(fixture), c, nullptr);
     },
     plain());

@@ -148,7 +148,12 @@ ActivityTrackerView::ActivityTrackerView(DiskMapModel& model, ActivityTrackerSto
     connect(downloadsTab_, &QPushButton::clicked, this, [this] { showHistory(false); });
     connect(activityTab_, &QPushButton::clicked, this, [this] { showHistory(true); });
     connect(daily_, &DailyTrackingCard::switched, this, [this](bool on) { tracker_.setDailyEnabled(on); });
-    connect(daily_, &DailyTrackingCard::checkNowPressed, this, [this] { model_.runDailyTrackingNow(true); });
+    connect(daily_, &DailyTrackingCard::checkNowPressed, this, [this] {
+        model_.runDailyTrackingNow(true);
+        // A check that could not start says why, in the status line and aloud.
+        if (const std::optional<std::string>& refusal = tracker_.state().checkRefusal; refusal && !tracker_.state().isChecking)
+            ScreenReader::say(this, QString::fromStdString(*refusal));
+    });
     connect(downloads_, &DownloadsListView::refreshRequested, this, [this] { model_.refreshRecentDownloads(); });
     connect(downloads_, &DownloadsListView::revealRequested, this, &ActivityTrackerView::reveal);
     connect(downloads_, &DownloadsListView::trashRequested, this, &ActivityTrackerView::reviewRemoval);
@@ -220,7 +225,7 @@ void ActivityTrackerView::refresh() {
     busy.isScanning = model_.scanActivity().isScanning;
     busy.isCleaning = model_.cleanup().isCleaning;
     busy.isMovingDuplicates = model_.duplicateFinder().state().isMovingDuplicates;
-    daily_->setInputs(state.dailyEnabled, SpaceTrackerRules::statusLine(state.isChecking, state.lastDailyCheckAt),
+    daily_->setInputs(state.dailyEnabled, SpaceTrackerRules::statusLine(state.isChecking, state.lastDailyCheckAt, state.checkRefusal),
                       !SpaceTrackerRules::checkNowBlocker(busy));
     totals_->setTexts(SpaceTrackerRules::totals(state.totalMovedToTrashBytes, state.totalMovedToTrashItems,
                                                 state.totalToolCleanups));

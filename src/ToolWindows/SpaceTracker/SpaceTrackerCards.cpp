@@ -36,7 +36,10 @@ TrackerCard::TrackerCard(int spacing, QWidget* parent) : Panel(Theme::surface(),
     content_ = new QVBoxLayout(this);
     content_->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     content_->setSpacing(spacing);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its texts need at the column's width, which may be taller than its size hint
+    // (a wrapped text's hint assumes a width of its own): never squeezed to the hint. The column's
+    // stretch below takes the room the cards leave.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 // --- DailyTrackingCard
@@ -77,7 +80,12 @@ void DailyTrackingCard::setInputs(bool dailyEnabled, const QString& status, bool
         const QSignalBlocker quiet(switch_);
         switch_->setChecked(dailyEnabled);
     }
-    if (status_->text() != status) status_->setParagraphText(status);
+    if (status_->text() != status) {
+        status_->setParagraphText(status);
+        // The card takes the height the status needs now (a refusal, a long date that wraps): the
+        // label's own change reaches no further than the footer's row.
+        updateGeometry();
+    }
     checkNow_->setEnabled(canCheckNow);
 }
 

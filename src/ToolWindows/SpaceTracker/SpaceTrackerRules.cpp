@@ -22,9 +22,10 @@ std::chrono::microseconds age(Timestamp then, Timestamp now) {
 
 }  // namespace
 
-QString statusLine(bool isChecking, std::optional<Timestamp> lastCheck, const QLocale& locale,
-                   const QString& timeZone) {
+QString statusLine(bool isChecking, std::optional<Timestamp> lastCheck, const std::optional<std::string>& refusal,
+                   const QLocale& locale, const QString& timeZone) {
     if (isChecking) return PlatformWords::text(kCheckingStatus);
+    if (refusal) return QString::fromStdString(*refusal);
     if (lastCheck) return QStringLiteral("Last checked ") + LocalizedDates::abbreviatedDateTime(*lastCheck, locale, timeZone);
     return QString::fromUtf8(kNoCheckStatus);
 }

@@ -41,9 +41,11 @@ inline constexpr std::string_view kCheckingStatus = PlatformWords::kCheckingYour
 inline constexpr const char* kNoCheckStatus = "No daily check yet";
 inline constexpr const char* kCheckNow = "Check now";
 
-// "Checking your computer…" while a check runs (whatever the last check), else "Last checked "
-// and the last check's abbreviated date and short time, else "No daily check yet".
-QString statusLine(bool isChecking, std::optional<Timestamp> lastCheck, const QLocale& locale = QLocale(),
+// "Checking your computer…" while a check runs (whatever the last check), else why the check
+// asked for last could not start, else "Last checked " and the last check's abbreviated date and
+// short time, else "No daily check yet".
+QString statusLine(bool isChecking, std::optional<Timestamp> lastCheck,
+                   const std::optional<std::string>& refusal = std::nullopt, const QLocale& locale = QLocale(),
                    const QString& timeZone = QString());
 
 // What keeps "Check now" disabled, in the order they are tested.

@@ -19,9 +19,13 @@ class ActivityTracker {
 public:
     virtual ~ActivityTracker() = default;
 
-    // True while a daily check runs; the disk map model sets and clears it.
+    // True while a daily check runs; the disk map model sets and clears it. A check that starts
+    // clears a refusal said before.
     virtual bool isChecking() const = 0;
     virtual void setChecking(bool checking) = 0;
+    // A check asked for could not start (no thread to run it on): `sentence` says why, until the
+    // next check starts.
+    virtual void refuseCheck(const std::string& sentence) = 0;
     // Daily tracking is on, no check runs, and the last check is a day old, absent, or dated in
     // the future.
     virtual bool isDailyCheckDue() const = 0;

@@ -33,7 +33,16 @@ ActivityTrackerStore::~ActivityTrackerStore() {
 
 void ActivityTrackerStore::setChecking(bool checking) {
     const Step step = transaction_.open();
-    state_.edit().isChecking = checking;
+    ActivityTrackerState& state = state_.edit();
+    state.isChecking = checking;
+    if (checking) state.checkRefusal = std::nullopt;
+}
+
+void ActivityTrackerStore::refuseCheck(const std::string& sentence) {
+    const Step step = transaction_.open();
+    ActivityTrackerState& state = state_.edit();
+    state.isChecking = false;
+    state.checkRefusal = sentence;
 }
 
 bool ActivityTrackerStore::isDailyCheckDue() const {
@@ -149,7 +158,7 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
     state.moveError = std::nullopt;
 
     DownloadInventory::MoveEnvironment move{environment_.homeDirectory, environment_.trash, environment_.pathsChanged};
-    runIfThreadFree(environment_.runInBackground, [hop = hop_, move, download] {
+    const bool started = runIfThreadFree(environment_.runInBackground, [hop = hop_, move, download] {
         std::optional<DownloadInventory::MoveError> error = DownloadInventory::moveToTrash(download, move);
         // Taken once the file has left Downloads: any list begun before this may still name it.
         const uint64_t movedSequence = error ? 0 : DownloadInventory::takeListingSequence();
@@ -157,6 +166,10 @@ void ActivityTrackerStore::moveDownloadToTrash(const TrackedDownload& download) 
             store.finishMove(download, error, movedSequence);
         });
     });
+    if (!started) {
+        state.isMovingDownload = false;
+        state.moveError = kNoThreadRefusal;
+    }
 }
 
 void ActivityTrackerStore::finishMove(const TrackedDownload& download,

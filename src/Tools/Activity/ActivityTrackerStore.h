@@ -50,6 +50,7 @@ struct ActivityTrackerState {
     int64_t totalToolCleanups = 0;
     // In memory only.
     bool isChecking = false;        // the disk map model runs a daily check
+    std::optional<std::string> checkRefusal;  // why the check asked for last could not start
     bool isMovingDownload = false;  // a download move is under way
     std::optional<std::string> moveError;  // the message of the last failed move, until cleared
     // In the user defaults.
@@ -90,6 +91,7 @@ public:
     // --- ActivityTracker
     bool isChecking() const override { return state_->isChecking; }
     void setChecking(bool checking) override;
+    void refuseCheck(const std::string& sentence) override;
     bool isDailyCheckDue() const override;
     int64_t totalMovedToTrashBytes() const override { return state_->totalMovedToTrashBytes; }
     void recordScan(const ScanSnapshot& snapshot, CollectedDownloads downloads, Timestamp checkedAt) override;
@@ -102,6 +104,7 @@ public:
     // Stores the switch in the user defaults, also when unchanged; starts nothing.
     void setDailyEnabled(bool enabled);
     // Moves `download` to the Trash in the background and records it; ignored while a move runs.
+    // Without a thread to move on, nothing moves and the move error says so.
     void moveDownloadToTrash(const TrackedDownload& download);
     // The window has shown the message.
     void clearMoveError();

@@ -15,11 +15,12 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
+#include "Platform/DetachedJobs.h"
 #include "ViewKit/AlertSymbol.h"
 #include "Widget/Host/DesktopWidgetWindow.h"
 
@@ -52,6 +53,11 @@ WidgetHost::WidgetHost(WidgetPlugin& plugin, HostSettings& settings, Options opt
       kind_(plugin.configuration().kind) {
     dueTimer_.setSingleShot(true);
     connect(&dueTimer_, &QTimer::timeout, this, [this] { requestTimeline(QStringLiteral("due")); });
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(kRetryWithoutThread);
+    connect(&retryTimer_, &QTimer::timeout, this, [this] {
+        if (!pendingReason_.isEmpty()) requestTimeline(std::exchange(pendingReason_, QString()));
+    });
 }
 
 WidgetHost::~WidgetHost() {
@@ -82,19 +88,29 @@ void WidgetHost::requestTimeline(const QString& reason) {
         pendingReason_ = reason;
         return;
     }
-    reading_ = true;
-    dueTimer_.stop();
     QPointer<WidgetHost> self(this);
     WidgetPlugin* plugin = &plugin_;
-    QThreadPool::globalInstance()->start([self, plugin, reason] {
-        WidgetTimeline timeline = plugin->timeline();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, timeline = std::move(timeline), reason] {
-                if (self) self->applyTimeline(timeline, reason);
-            },
-            Qt::QueuedConnection);
-    });
+    try {
+        DetachedJobs::run([self, plugin, reason] {
+            WidgetTimeline timeline = plugin->timeline();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, timeline = std::move(timeline), reason] {
+                    if (self) self->applyTimeline(timeline, reason);
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to read with: the request waits, and is asked again in a moment.
+        pendingReason_ = reason;
+        retryTimer_.start();
+        return;
+    }
+    // This read serves whatever was asked before it.
+    reading_ = true;
+    pendingReason_.clear();
+    dueTimer_.stop();
+    retryTimer_.stop();
 }
 
 void WidgetHost::applyTimeline(const WidgetTimeline& timeline, const QString& reason) {

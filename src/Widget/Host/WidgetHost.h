@@ -2,8 +2,10 @@
 // The running host: one window per configured widget, all showing the entry of the plug-in's
 // current timeline. A timeline is asked for at start, when its reload date comes, and at once
 // when a reload of the plug-in's kind is requested; requests that arrive while one is read are
-// served by one more read after it. The plug-in is asked on a pool thread (it reads a file and
-// the volume) and the answer applied here. Main thread only.
+// served by one more read after it. The plug-in is asked on a thread of its own (it reads a file
+// and the volume, which may not answer) and the answer applied here; a read for which no thread
+// could be had (the user's task limit) is asked again a moment later, until one can. Main thread
+// only.
 //
 // With `logTimelines`, each timeline applied is written to standard output as one line of JSON:
 // {"reason": "start" | "request" | "due", "timeline": {...}} — for scripts and tests.
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -28,6 +31,9 @@ class QJsonObject;
 class WidgetHost : public QObject {
     Q_OBJECT
 public:
+    // How long after a read found no thread it is tried again.
+    static constexpr std::chrono::milliseconds kRetryWithoutThread{1000};
+
     struct Options {
         bool logTimelines = false;
         bool showWindows = true;
@@ -72,6 +78,8 @@ private:
     std::shared_ptr<const WidgetEntry> entry_;
     std::vector<std::unique_ptr<DesktopWidgetWindow>> windows_;
     QTimer dueTimer_;
+    // Asks again for the timeline a read without a thread did not get.
+    QTimer retryTimer_;
     bool reading_ = false;
     QString pendingReason_;  // a request that came while reading
     QPointer<QMessageBox> noAppAlert_;  // the message that the application could not be started

@@ -7,13 +7,16 @@
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QSettings>
-#include <QThreadPool>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
+#include "Platform/DetachedJobs.h"
 #include "Platform/LocalSocketWidgetCenter.h"
 #include "Platform/TerminationSignals.h"
 #include "ViewKit/ApplicationLook.h"
+#include "ViewKit/PoolPainting.h"
 #include "Widget/Host/HostCommandLine.h"
 #include "Widget/Host/HostSettings.h"
 #include "Widget/Host/ReloadListener.h"
@@ -25,6 +28,8 @@
 #endif
 
 namespace {
+
+constexpr std::chrono::seconds kReadsAtQuitTimeout{2};
 
 void complain(const QString& message) {
     std::fprintf(stderr, "tavrik-widget-host: %s\n", qPrintable(message));
@@ -77,7 +82,12 @@ int run(QApplication& app, WidgetPlugin& plugin, const HostCommand& command) {
     QObject::connect(&host, &WidgetHost::lastWidgetRemoved, &app, &QCoreApplication::quit);
     host.start();
     const int status = app.exec();
-    QThreadPool::globalInstance()->waitForDone();
+    // A read still waiting (on a mount that does not answer) does not hold up the quit: the process
+    // ends without tearing down what the read uses.
+    if (!DetachedJobs::waitForAll(kReadsAtQuitTimeout)) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }
 
@@ -101,6 +111,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    // The threads painting waits for, before any task limit can refuse them.
+    PoolPainting::keepThreadsForGood();
     QApplication::setOrganizationName(QStringLiteral("Tavrik"));
     QApplication::setApplicationName(QStringLiteral("tavrik-widget-host"));
     // The same fonts, style and appearance as the application; a picture asked for in dark is

@@ -25,6 +25,7 @@
 #include <filesystem>
 
 #include "DiskMap/DiskMapModelTestSupport.h"
+#include "ModelKit/BackgroundJob.h"
 #include "Support/AccessibilityAudit.h"
 #include "Support/HostileNames.h"
 #include "Support/KeyboardAccess.h"
@@ -86,7 +87,11 @@ protected:
         e.now = [this] { return now(); };
         e.homeDirectory = home;
         e.trash = trash;
-        e.runInBackground = jobs.runner();
+        e.runInBackground = [this, run = jobs.runner()](std::function<void()> job) {
+            // As `std::thread` says that no thread can be had.
+            if (refuseThread && refuseThread()) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            run(std::move(job));
+        };
         e.updateMovedToTrashBytes = [](int64_t) {};
         e.pathsChanged = [](const std::vector<std::string>&) {};
         return e;
@@ -263,6 +268,55 @@ TEST_F(ActivityTrackerViewTest, CheckNowFollowsTheCheckAndTheScanAndRunsWithTrac
     scan->open();
     settle();
     EXPECT_TRUE(checkNow->isEnabled());
+}
+
+// At the task limit "Check now" and a download's move say why they did not start, in the status
+// line (and aloud) and in the move's alert, and neither leaves anything checking or moving: both
+// work again as soon as a thread can be had.
+TEST_F(ActivityTrackerViewTest, WithoutAThreadCheckNowAndAMoveSayWhyAndStayUsable) {
+    ActivityTrackerView& v = open();
+    download("setup.iso");
+    download("keep.txt");
+    const QString refusal = QString::fromUtf8(kNoThreadRefusal);
+    QPushButton* checkNow = v.dailyCard()->checkNowButton();
+    refuseThread = [] { return true; };
+    {
+        tavrik::test::HeardEvents heard;
+        QTest::mouseClick(checkNow, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(v.dailyCard()->statusText(), refusal);
+        EXPECT_TRUE(checkNow->isEnabled());
+        for (const std::string& finding : cutTexts(&v)) ADD_FAILURE() << finding;
+        EXPECT_TRUE(heard.announcements().contains(PlainText::spoken(refusal)))
+            << heard.announcements().join(QStringLiteral(" | ")).toStdString();
+    }
+    clickRowButton(rowOf("setup.iso"), DownloadsListView::trashRegion);
+    auto* confirmation = sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->moveButton()->click();
+    settle();
+    auto* alert = sheetContent<SpaceTrackerParts::MoveErrorAlert>(ActivityTrackerView::kMoveErrorKey);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), refusal);
+    alert->okButton()->click();
+    settle();
+    EXPECT_FALSE(store->state().isMovingDownload);
+    EXPECT_TRUE(v.downloadsList()->isButtonEnabled(rowOf("keep.txt"), DownloadsListView::trashRegion));
+    EXPECT_TRUE(v.downloadsList()->isButtonEnabled(rowOf("setup.iso"), DownloadsListView::trashRegion));
+    EXPECT_TRUE(pathExists(downloads + "/setup.iso"));
+
+    refuseThread = nullptr;
+    QTest::mouseClick(checkNow, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(v.dailyCard()->statusText().startsWith(QStringLiteral("Last checked "))) <<
+        v.dailyCard()->statusText().toStdString();
+    clickRowButton(rowOf("setup.iso"), DownloadsListView::trashRegion);
+    confirmation = sheetContent<SpaceTrackerParts::MoveDownloadConfirmation>(ActivityTrackerView::kConfirmationKey);
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->moveButton()->click();
+    settle();
+    EXPECT_EQ(trash->moved(), (std::vector<std::string>{downloads + "/setup.iso"}));
+    EXPECT_EQ(rowOf("setup.iso"), -1);
 }
 
 TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButtonMoves) {

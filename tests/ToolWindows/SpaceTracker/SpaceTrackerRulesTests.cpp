@@ -23,15 +23,18 @@ ActivitySnapshot snapshot(Timestamp checkedAt, int64_t freeBytes) {
     return ActivitySnapshot{checkedAt, freeBytes, 0, 0};
 }
 
-TEST(SpaceTrackerRules, StatusLineSaysCheckingThenTheLastCheckThenNone) {
-    EXPECT_EQ(statusLine(false, std::nullopt, kEnglish, kUTC), QStringLiteral("No daily check yet"));
-    EXPECT_EQ(statusLine(true, std::nullopt, kEnglish, kUTC), QStringLiteral(u"Checking your computer\u2026"));
-    EXPECT_EQ(statusLine(true, kNow, kEnglish, kUTC), QStringLiteral(u"Checking your computer\u2026"));
-    const QString last = statusLine(false, kNow, kEnglish, kUTC);
+TEST(SpaceTrackerRules, StatusLineSaysCheckingThenARefusalThenTheLastCheckThenNone) {
+    const std::optional<std::string> none;
+    const std::optional<std::string> refused = "No thread.";
+    EXPECT_EQ(statusLine(false, std::nullopt, none, kEnglish, kUTC), QStringLiteral("No daily check yet"));
+    EXPECT_EQ(statusLine(true, std::nullopt, none, kEnglish, kUTC), QStringLiteral(u"Checking your computer\u2026"));
+    EXPECT_EQ(statusLine(true, kNow, refused, kEnglish, kUTC), QStringLiteral(u"Checking your computer\u2026"));
+    EXPECT_EQ(statusLine(false, kNow, refused, kEnglish, kUTC), QStringLiteral("No thread."));
+    const QString last = statusLine(false, kNow, none, kEnglish, kUTC);
     EXPECT_TRUE(last.startsWith(QStringLiteral("Last checked Mar 5, 2024"))) << last.toStdString();
     EXPECT_TRUE(last.contains(QStringLiteral("2:07"))) << last.toStdString();
     // The local time zone of the check, in the user's conventions.
-    const QString german = statusLine(false, kNow, QLocale(QLocale::German, QLocale::Germany),
+    const QString german = statusLine(false, kNow, none, QLocale(QLocale::German, QLocale::Germany),
                                       QStringLiteral("Europe/Berlin"));
     EXPECT_TRUE(german.contains(QStringLiteral("15:07"))) << german.toStdString();
 }

@@ -1,0 +1,308 @@
+// At the user's task limit (RLIMIT_NPROC, systemd's TasksMax, a container's pids.max) nothing the
+// application does aborts, freezes or stays disabled: painting, Choose Folder, a reload of the
+// widget host, "Check now" and a download's move each do their work without a new thread or say
+// why they cannot, and work again once the limit is lifted; the threads the application keeps for
+// itself are done without.
+//
+// Each case runs in a child of its own, this program again running one disabled case, started as
+// an unprivileged user when the tests run as root (the kernel holds root to no task limit). The
+// child starts as the application does, with Qt's thread pool never used for painting before (as
+// once its threads have idled out), then lowers its limit so that no thread or process can be
+// started any more, and acts.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "App/AppServices.h"
+#include "App/FileDialogFolderChooser.h"
+#include "DiskMap/DiskMapModel.h"
+#include "ModelKit/BackgroundJob.h"
+#include "Platform/DetachedJobs.h"
+#include "Platform/FileEventStream.h"
+#include "Platform/SerialQueue.h"
+#include "Platform/Settings.h"
+#include "Platform/TerminationSignals.h"
+#include "Support/ChildRun.h"
+#include "Support/TempDir.h"
+#include "Tools/Activity/ActivityTrackerStore.h"
+#include "Tools/Activity/DownloadInventory.h"
+#include "ViewKit/PoolPainting.h"
+#include "Widget/Host/DesktopWidgetWindow.h"
+#include "Widget/Host/HostSettings.h"
+#include "Widget/FakeWidgetPlugin.h"
+#include "Widget/Host/WidgetHost.h"
+
+using tavrik::test::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWait = 10'000;
+
+// Holds the process to the tasks its user runs now, none more, until lifted.
+class TaskLimit {
+public:
+    TaskLimit() {
+        ::getrlimit(RLIMIT_NPROC, &saved_);
+        const rlimit none{1, saved_.rlim_max};
+        held_ = ::setrlimit(RLIMIT_NPROC, &none) == 0;
+    }
+    ~TaskLimit() { lift(); }
+    TaskLimit(const TaskLimit&) = delete;
+    TaskLimit& operator=(const TaskLimit&) = delete;
+
+    void lift() {
+        if (held_) ::setrlimit(RLIMIT_NPROC, &saved_);
+        held_ = false;
+    }
+    // Whether a new thread is refused now, as the cases need it to be.
+    static bool refusesThreads() {
+        try {
+            std::thread([] {}).join();
+        } catch (const std::system_error&) {
+            return true;
+        }
+        return false;
+    }
+
+private:
+    rlimit saved_{};
+    bool held_ = false;
+};
+
+// The application's start-up as far as the cases need it.
+void startAsTheApplicationDoes() {
+    PoolPainting::keepThreadsForGood();
+}
+
+// The home, settings and data folders of the child, in a folder of its own.
+void useHome(const TempDir& home) {
+    for (const auto& [variable, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/config"},
+                                           {"XDG_DATA_HOME", "/data"}, {"XDG_STATE_HOME", "/state"},
+                                           {"XDG_CACHE_HOME", "/cache"}}) {
+        qputenv(variable, QByteArray::fromStdString(home.path() + folder));
+    }
+}
+
+}  // namespace
+
+// Runs each case in its child under the limit: each passes, neither aborting nor freezing.
+TEST(TaskLimit, NothingAbortsFreezesOrStaysDisabled) {
+    const QString self = QCoreApplication::applicationFilePath();
+    for (const char* name :
+         {"Painting", "ChooseFolder", "WidgetHostReload", "CheckNowAndDownloadMove", "QueuesWatchersAndSignals"}) {
+        SCOPED_TRACE(name);
+        QStringList arguments{QStringLiteral("--gtest_filter=TaskLimitChild.DISABLED_") + QLatin1String(name),
+                              QStringLiteral("--gtest_also_run_disabled_tests")};
+        QString program = self;
+        if (::geteuid() == 0) {
+            arguments.prepend(self);
+            arguments = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + arguments;
+            program = QStringLiteral("setpriv");
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The child's own runtime folder and screens would be another user's.
+        environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(QStringLiteral("/"));
+        tavrik::test::expectChildPasses(child, program, arguments, 60'000);
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+}
+
+// Large fills and scaled pictures, which the raster painter hands to Qt's thread pool in parts
+// and waits for.
+TEST(TaskLimitChild, DISABLED_Painting) {
+    startAsTheApplicationDoes();
+    TaskLimit limit;
+    ASSERT_TRUE(TaskLimit::refusesThreads());
+
+    QImage source(700, 500, QImage::Format_ARGB32_Premultiplied);
+    source.fill(QColor(20, 40, 200, 160));
+    QImage target(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QLinearGradient gradient(0, 0, 1600, 1200);
+    gradient.setColorAt(0, QColor(255, 0, 0, 128));
+    gradient.setColorAt(1, QColor(0, 255, 0, 128));
+    painter.fillRect(target.rect(), gradient);
+    painter.drawImage(QRectF(0, 0, 1600, 1200), source);
+    painter.setOpacity(0.5);
+    painter.drawImage(QPointF(100, 100), source);
+    painter.fillRect(QRect(0, 0, 1600, 1200), QColor(0, 0, 0, 40));
+    painter.end();
+    EXPECT_NE(target.pixel(800, 600), qRgb(255, 255, 255));
+}
+
+// No panel opens, which could list no folder (the toolkit lists them on a thread of its own): a
+// message says why and the answer is none. With the limit lifted, the panel opens where asked.
+TEST(TaskLimitChild, DISABLED_ChooseFolder) {
+    startAsTheApplicationDoes();
+    TempDir home;
+    const std::string asked = home.mkdirs("asked");
+    FileDialogFolderChooser chooser(nullptr, {.readFolder = {}, .home = home.path()});
+    QObject context;
+    std::optional<std::optional<std::string>> answer;
+    const auto choose = [&] {
+        answer.reset();
+        chooser.chooseFolderLater(asked, QStringLiteral("Scan Folder"), &context,
+                                  [&answer](std::optional<std::string> chosen) { answer = std::move(chosen); });
+    };
+    const auto shown = [](auto*& found) {
+        return QTest::qWaitFor(
+            [&] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    using Window = std::remove_pointer_t<std::remove_reference_t<decltype(found)>>;
+                    if (auto* candidate = qobject_cast<Window*>(window); candidate && candidate->isVisible())
+                        found = candidate;
+                }
+                return found != nullptr;
+            },
+            kWait);
+    };
+
+    TaskLimit limit;
+    ASSERT_TRUE(TaskLimit::refusesThreads());
+    choose();
+    QMessageBox* message = nullptr;
+    ASSERT_TRUE(shown(message));
+    EXPECT_EQ(message->text(), QString::fromUtf8(kNoThreadRefusal));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWait));
+    EXPECT_EQ(*answer, std::nullopt);
+    message->close();
+
+    limit.lift();
+    choose();
+    QFileDialog* panel = nullptr;
+    ASSERT_TRUE(shown(panel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->directory().absolutePath().toStdString() == asked; }, kWait));
+    panel->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWait));
+}
+
+// A widget on the desktop is drawn, and the host's reloads, which find no thread to read with,
+// are applied once one can be had again.
+TEST(TaskLimitChild, DISABLED_WidgetHostReload) {
+    startAsTheApplicationDoes();
+    TempDir temp;
+    QSettings store(QString::fromStdString(temp / "host.conf"), QSettings::IniFormat);
+    HostSettings settings(store);
+    settings.setWidgets({{WidgetFamily::systemMedium, QPoint(10, 10)}});
+    tavrik::test::FakePlugin plugin;
+
+    TaskLimit limit;
+    ASSERT_TRUE(TaskLimit::refusesThreads());
+    WidgetHost host(plugin, settings, {false, true, false});
+    QSignalSpy applied(&host, &WidgetHost::timelineApplied);
+    host.start();
+    for (int reload = 0; reload < 8; ++reload) host.reloadKind(QStringLiteral("TavrikGist"));
+    ASSERT_EQ(host.windows().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.windows()[0].get()));
+    EXPECT_FALSE(host.windows()[0]->grab().isNull());
+    EXPECT_EQ(plugin.reads, 0);
+
+    limit.lift();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() >= 1; }, kWait)) << "the host never read again";
+    host.reloadKind(QStringLiteral("TavrikGist"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() >= 2; }, kWait)) << "the host reads no more";
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
+}
+
+// "Check now" and a download's move, on the application's own services: each says why it did not
+// start and stays usable, and works once the limit is lifted.
+TEST(TaskLimitChild, DISABLED_CheckNowAndDownloadMove) {
+    startAsTheApplicationDoes();
+    TempDir home;
+    useHome(home);
+    home.writeFile("Downloads/setup.iso", 4096);
+    MemorySettingsStore settingsStore;
+    AppServices services(settingsStore);
+    DiskMapModelServices diskMap = services.diskMap();
+    // The check's scan of the startup disk, as one of a small folder.
+    const std::string small = home.mkdirs("small");
+    diskMap.dailyScan = [small, scan = diskMap.scan](const std::string&, const ScanCancellation& cancellation,
+                                                    const DiskScanner::ProgressCallback& progress,
+                                                    const DiskScanner::PartialCallback& partial) {
+        return scan(small, cancellation, progress, partial);
+    };
+    DiskMapModel model(std::move(diskMap));
+    ActivityTrackerStore& tracker = services.activity();
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
+    QCoreApplication::processEvents();
+    const std::vector<TrackedDownload> downloads = DownloadInventory::collect(nowTimestamp(), home.path());
+    ASSERT_EQ(downloads.size(), 1u);
+
+    TaskLimit limit;
+    ASSERT_TRUE(TaskLimit::refusesThreads());
+    model.runDailyTrackingNow(true);
+    EXPECT_FALSE(tracker.state().isChecking) << "Check now stays usable";
+    EXPECT_EQ(tracker.state().checkRefusal, std::optional<std::string>(kNoThreadRefusal));
+    tracker.moveDownloadToTrash(downloads[0]);
+    EXPECT_FALSE(tracker.state().isMovingDownload) << "the Trash buttons stay usable";
+    EXPECT_EQ(tracker.state().moveError, std::optional<std::string>(kNoThreadRefusal));
+    EXPECT_TRUE(tavrik::test::pathExists(downloads[0].path));
+
+    limit.lift();
+    tracker.clearMoveError();
+    model.runDailyTrackingNow(true);
+    EXPECT_EQ(tracker.state().checkRefusal, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tracker.state().lastDailyCheckAt.has_value(); }, kWait));
+    tracker.moveDownloadToTrash(downloads[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tracker.state().isMovingDownload; }, kWait));
+    EXPECT_EQ(tracker.state().moveError, std::nullopt);
+    EXPECT_FALSE(tavrik::test::pathExists(downloads[0].path));
+    ASSERT_TRUE(DetachedJobs::waitForAll(10s));
+}
+
+// The threads the application keeps for itself: a write queue made at the limit runs its work on
+// the thread that hands it over, a folder watcher is refused (nothing is watched), and the
+// termination signals are taken without their watchdog.
+TEST(TaskLimitChild, DISABLED_QueuesWatchersAndSignals) {
+    startAsTheApplicationDoes();
+    TempDir temp;
+    const std::string watched = temp.mkdirs("watched");
+    TaskLimit limit;
+    ASSERT_TRUE(TaskLimit::refusesThreads());
+    {
+        SerialQueue queue("com.tavrik.test");
+        std::vector<int> ran;
+        for (int work = 0; work < 3; ++work) queue.async([&ran, work] { ran.push_back(work); });
+        queue.sync();
+        EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    }
+    FileEventStream::Options options;
+    options.roots = {watched};
+    EXPECT_EQ(FileEventStream::start(options, [] {}), nullptr);
+    TerminationSignals termination;
+    QSignalSpy received(&termination, &TerminationSignals::received);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, kWait));
+}
