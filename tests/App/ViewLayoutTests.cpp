@@ -378,22 +378,17 @@ private:
     RecordingEngine& engine_;
 };
 
-// Whether the keyboard reached the scene while it was staged: a key, or the focus given as Tab
-// or a shortcut gives it.
+// Whether the keyboard reached the scene while it was staged: a key pressed in it.
 class KeyboardWatch final : public QObject {
 public:
     KeyboardWatch() { qApp->installEventFilter(this); }
     bool used = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    // Only a key the user pressed: a focus the program moves (the map taking the keys after a
+    // scan, whatever reason it gives) is no use of the keyboard, and shows no ring.
+    bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) used = true;
-        // A dialog coming up tells its focus widget "Tab" before that has the focus: no move.
-        if (event->type() == QEvent::FocusIn && watched == QApplication::focusWidget()) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-                used = true;
-        }
         return false;
     }
 };

@@ -166,10 +166,14 @@ Options keyboard(Options options, std::function<QWidget*()> target, std::vector<
         widget->window()->activateWindow();
         while (!widget->window()->isActiveWindow() && waited.elapsed() < 5'000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Given anew, as Tab gives it, even where the window gave it on showing.
+        // A key pressed in the window (one nothing answers) makes the keyboard the window's, then
+        // the focus is given anew, as Tab gives it, even where the window gave it on showing.
+        QKeyEvent anyKey(QEvent::KeyPress, Qt::Key_F35, Qt::NoModifier);
+        QApplication::sendEvent(widget->window(), &anyKey);
+        QKeyEvent anyKeyUp(QEvent::KeyRelease, Qt::Key_F35, Qt::NoModifier);
+        QApplication::sendEvent(widget->window(), &anyKeyUp);
         if (widget->hasFocus()) widget->clearFocus();
         widget->setFocus(Qt::TabFocusReason);
-        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         QApplication::processEvents();
         for (const int key : keys) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

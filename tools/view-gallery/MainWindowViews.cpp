@@ -13,7 +13,9 @@
 #include "DiskMap/DiskMapModelServices.h"
 #include "Scanning/DiskScanner.h"
 #include "Scanning/Recommendation.h"
+#include "ViewKit/AnimationTicker.h"
 #include "ViewKit/SheetHost.h"
+#include "ViewKit/ViewTimeline.h"
 #include "Tools/ToolNavigation.h"
 #include "MainWindow/MainWindowServices.h"
 #include "MainWindow/MainWindowState.h"
@@ -21,6 +23,7 @@
 #include "MainWindow/ExplorerPanel.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/TopBar.h"
 #include "MainWindow/StatusViews/CapacityOverviewView.h"
 #include "MainWindow/StatusViews/MetricCard.h"
 #include "Map/ExplorerList/ExplorerListView.h"
@@ -34,10 +37,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -326,3 +334,50 @@ GALLERY_WIDGET("main-window-keyboard-recommendation-checked",
                    if (box && !box->isChecked()) box->click();
                    return box;
                }));
+
+// A rescan asked for with the pointer: the map takes the keys as the scan ends, a move of the
+// program's, and shows no focus ring (the keyboard was never used).
+namespace {
+ManualTimeline* rescannedTimeline = nullptr;
+}  // namespace
+GALLERY_WIDGET(
+    "main-window-rescanned-by-pointer",
+    [](const Gallery::Context& c) {
+        rescannedTimeline = c.timeline;
+        return windowIn(c, ExplorerRules::ModeAction::map);
+    },
+    [] {
+        Gallery::Options options = windowOptions();
+        options.shown = [] {
+            MainWindowView* view = shownWindow();
+            if (!view || !rescannedTimeline) return;
+            // The click gives the button the keys, as a click on a push button does, and rescans.
+            QAbstractButton* scan = view->topBar()->scanButton();
+            scan->setFocus(Qt::MouseFocusReason);
+            const QPoint centre = scan->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, scan->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(scan, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, scan->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(scan, &release);
+            // Until the new map holds the keys, the picture's time running meanwhile.
+            const auto mapHasKeys = [view] {
+                QWidget* map = view->explorerPanel()->mapKeyboardTarget();
+                return map && map->hasFocus() && !view->isWaitingForMapFrame() && !view->isRefreshPending();
+            };
+            QElapsedTimer waited;
+            waited.start();
+            while (!mapHasKeys() && waited.elapsed() < 20'000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                rescannedTimeline->advance(0.02);
+            }
+            if (!mapHasKeys()) std::fprintf(stderr, "view-gallery: the rescanned map never took the keys\n");
+            // What the new map set moving comes to rest, and its last frames are drawn.
+            rescannedTimeline->advance(3);
+            QEventLoop frames;
+            QTimer::singleShot(10 * AnimationTicker::kFrameIntervalMs, &frames, &QEventLoop::quit);
+            frames.exec();
+        };
+        return options;
+    }());
