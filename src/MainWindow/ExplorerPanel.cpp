@@ -842,9 +842,8 @@ void ExplorerPanel::updateSearch(const std::vector<DiskNodePtr>& results) {
         matchCount_->setFixedWidth(matchCountWidth_);
     }
     fitSearchRow();
-    // The count is said as the search changes it: "3 matches found", once for each count while
-    // the user types (each keystroke's announcement is heard in turn).
-    matchesSpoken_.follow(search_, active ? matchCount_->text() : QString(),
+    // The count is said once the typing pauses: "3 matches found".
+    matchesSpoken_.follow(search_, explorer.explorerSearch,
                           active ? matchCount_->text() + QStringLiteral(" found") : QString());
     static_cast<ExplorerParts::SearchFrame*>(searchFrame_)->sync();
     const bool shown = active && !state_.layout().listMode;

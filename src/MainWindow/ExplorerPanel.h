@@ -152,7 +152,7 @@ private:
 
     QLineEdit* search_ = nullptr;
     QWidget* searchFrame_ = nullptr;
-    AnnouncedState matchesSpoken_;
+    AnnouncedCount matchesSpoken_;
     ExplorerParts::Button* clearSearch_ = nullptr;
     ExplorerParts::Button* focusSearch_ = nullptr;
     // Ctrl+F while the focus button has given way to a narrow card.

@@ -144,9 +144,12 @@ Footer footer(const FooterInputs& in) {
     f.footprint = SizeText::string(in.selectedSafeBytes, false);
     f.safeChip = counted(in.selectedSafeCount, "safe item", "safe items");
     f.reviewChip = counted(in.selectedReviewCount, "review note", "review notes");
-    f.totalsAccessibility = f.footprint + " safe cleanup footprint; " + std::to_string(in.selectedSafeCount) +
-                            " safe selections can be cleaned in Tavrik; " + std::to_string(in.selectedReviewCount) +
-                            " review selections stay manual";
+    // Count words agree with their counts: "1 safe selection can", "2 review selections stay".
+    f.totalsAccessibility = f.footprint + " safe cleanup footprint; " +
+                            counted(in.selectedSafeCount, "safe selection can", "safe selections can") +
+                            " be cleaned in Tavrik; " +
+                            counted(in.selectedReviewCount, "review selection stays", "review selections stay") +
+                            " manual";
 
     f.selectSafeTitle = in.allSafeSelected ? "Clear safe" : "Select safe";
     f.selectSafeEnabled = in.hasSafeItems && !in.isCleaning;

@@ -342,9 +342,11 @@ void TopBar::refresh() {
     locations_->setEnabled(!busy);
 
     copy_->setIcon(symbol(feedback.summaryCopied ? "checkmark" : "doc.on.clipboard"));
-    copy_->setText(compact ? QString()
-                           : QString::fromStdString(TopBarRules::copyTitle(feedback.summaryCopied, activity.isScanning,
-                                                                           activity.wasScanStopped)));
+    const QString copyTitle = QString::fromStdString(
+        TopBarRules::copyTitle(feedback.summaryCopied, activity.isScanning, activity.wasScanStopped));
+    copy_->setText(compact ? QString() : copyTitle);
+    // Named by its title also where it shows only its icon.
+    copy_->setAccessibleName(copyTitle);
     copy_->setToolTip(QString::fromStdString(TopBarRules::copyHelp(activity.isScanning, activity.wasScanStopped)));
     copy_->setEnabled(model_.canExportSummary());
 

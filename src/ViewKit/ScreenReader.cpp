@@ -585,3 +585,30 @@ void AnnouncedState::follow(QWidget* source, const QString& state, const QString
         return;
     ScreenReader::say(source, text);
 }
+
+AnnouncedCount::AnnouncedCount() {
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingPauseMs);
+    QObject::connect(&typing_, &QTimer::timeout, [this] { pause(); });
+}
+
+void AnnouncedCount::follow(QWidget* source, const QString& query, const QString& text) {
+    source_ = source;
+    text_ = text;
+    // A count that comes later for the same query (a search still running) is news too.
+    const QString state = query + QChar(0) + text;
+    if (!said_) {
+        said_ = state;
+        state_ = state;
+        return;
+    }
+    if (state == state_) return;
+    state_ = state;
+    typing_.start();
+}
+
+void AnnouncedCount::pause() {
+    if (state_ == said_) return;
+    said_ = state_;
+    ScreenReader::say(source_, text_);
+}

@@ -27,6 +27,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -112,4 +113,28 @@ public:
 
 private:
     std::optional<QString> state_;
+};
+
+// A count a view shows while the user types (a search's matches, a filter's groups shown): said
+// once the typing pauses, kTypingPauseMs after the last change, in the words it has then. A
+// screen reader echoes each key typed, and the echo of the next key would cut a count said at
+// every keystroke: the last count, the one that stands, would never be heard. `query` is what the
+// count answers; a pause that ends on the query and the count last said (or noted first) says
+// nothing. The first query and count are only noted, as with AnnouncedState.
+class AnnouncedCount {
+public:
+    static constexpr int kTypingPauseMs = 700;
+    AnnouncedCount();
+    AnnouncedCount(const AnnouncedCount&) = delete;
+    AnnouncedCount& operator=(const AnnouncedCount&) = delete;
+    void follow(QWidget* source, const QString& query, const QString& text);
+
+private:
+    void pause();
+
+    std::optional<QString> said_;
+    QString state_;
+    QString text_;
+    QPointer<QWidget> source_;
+    QTimer typing_;
 };

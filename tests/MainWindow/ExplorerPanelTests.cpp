@@ -746,6 +746,9 @@ TEST_F(ExplorerPanelTest, AScreenReaderHearsTheMatchCountAndEachMatchByItsPath) 
     HeardEvents heard;
     QTest::keyClicks(field, "node_m");
     flush();
+    // Said once the typing pauses, not under the echo of the keys typed.
+    EXPECT_TRUE(heard.announcements().isEmpty()) << heard.announcements().join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.announcements().isEmpty(); }));
     EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("2 matches found")});
     QStringList chips;
     for (QWidget* control : static_cast<ExplorerParts::MatchesRow*>(p.matchesRow())->controls())
@@ -757,7 +760,7 @@ TEST_F(ExplorerPanelTest, AScreenReaderHearsTheMatchCountAndEachMatchByItsPath) 
     EXPECT_TRUE(chips[0].endsWith(QStringLiteral(" KB"))) << "with its size";
 
     QTest::keyClicks(field, "zz");
-    flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.announcements().size() == 2; }));
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("0 matches found"));
 }
 

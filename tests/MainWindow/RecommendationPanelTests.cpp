@@ -384,12 +384,12 @@ TEST_F(RecommendationPanelTests, AScreenReaderHearsTheSelectionTotalsChange) {
     sync();
     ASSERT_EQ(heard.announcements().size(), 1) << heard.announcements().join(" | ").toStdString();
     const QString oneSafe = heard.announcements().back();
-    EXPECT_TRUE(oneSafe.contains(QStringLiteral(" safe cleanup footprint; 1 safe selections can be cleaned in Tavrik; "
+    EXPECT_TRUE(oneSafe.contains(QStringLiteral(" safe cleanup footprint; 1 safe selection can be cleaned in Tavrik; "
                                                 "0 review selections stay manual")))
         << oneSafe.toStdString();
     model->setSelectedIDs({safeID, reviewID});
     sync();
-    EXPECT_TRUE(heard.announcements().back().endsWith(QStringLiteral("1 review selections stay manual")));
+    EXPECT_TRUE(heard.announcements().back().endsWith(QStringLiteral("1 review selection stays manual")));
     model->setSelectedIDs({safeID});
     sync();
     EXPECT_EQ(heard.announcements().size(), 3);

@@ -84,6 +84,27 @@ TEST_F(TopBarTest, ItsSymbolsAreDrawnInTheAppearancesInk) {
     QApplication::setPalette(before);
 }
 
+// A compact bar shows its buttons' icons alone: each is still named for a screen reader.
+TEST_F(TopBarTest, ItsButtonsAreNamedWhereTheyShowTheirIconsAlone) {
+    makeModel();
+    mapFolder(temp.mkdirs("Projects"));
+    for (const int width : {1400, 1100}) {
+        TopBar& top = makeBar(width);
+        for (const QAbstractButton* button : {static_cast<QAbstractButton*>(top.chooseButton()),
+                                              static_cast<QAbstractButton*>(top.locationsButton()),
+                                              static_cast<QAbstractButton*>(top.copyButton()),
+                                              static_cast<QAbstractButton*>(top.scanButton())})
+            EXPECT_FALSE(QAccessible::queryAccessibleInterface(const_cast<QAbstractButton*>(button))
+                             ->text(QAccessible::Name)
+                             .isEmpty())
+                << width << " " << button->toolTip().toStdString();
+        if (top.isCompact()) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(top.copyButton())->text(QAccessible::Name),
+                      QStringLiteral("Copy summary"));
+        }
+    }
+}
+
 // A name that fits the wide bar's limit is shown whole in a compact bar too, where the bar has
 // room for it; only a longer one is cut (above).
 TEST_F(TopBarTest, AShortLocationNameIsShownWholeAtBothWidths) {

@@ -249,6 +249,8 @@ TEST(OrbitRules, RowDetailHighlightAndShare) {
     EXPECT_EQ(row(0).detail, "1 nested match · 50%");
     f.inputs.matchingPaths = {"/r/a/y", "/r/a/x", "/r/a"};
     EXPECT_EQ(row(0).detail, "3 nested matches · 50%");
+    // Read with the row, as it is shown under it.
+    EXPECT_TRUE(row(0).accessibilityLabel.endsWith(QStringLiteral(", 3 nested matches"))) << row(0).accessibilityLabel.toStdString();
     EXPECT_TRUE(row(0).highlighted);
     EXPECT_EQ(row(0).background, (MapPaint{MapColor::accentSoft, 0.66}));
     EXPECT_EQ(row(0).border, (MapStroke{{MapColor::accent, 0.72}, 1.2}));
@@ -256,6 +258,7 @@ TEST(OrbitRules, RowDetailHighlightAndShare) {
     f.inputs.searchText = "A";
     EXPECT_EQ(row(0).nestedMatchCount, 0);
     EXPECT_EQ(row(0).detail, "50% of view");
+    EXPECT_FALSE(row(0).accessibilityLabel.contains(QStringLiteral("nested")));
     // Dimmed by the search: the ink fades, a hovered row keeps its category tint.
     EXPECT_EQ(row(2, "/r/c").foregroundOpacity, 0.45);
     EXPECT_EQ(row(2, "/r/c").background, (MapPaint{MapColor::categoryFill, 0.48}));

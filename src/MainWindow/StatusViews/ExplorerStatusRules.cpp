@@ -67,7 +67,9 @@ StatusReadoutTexts statusReadoutTexts(StatusReadout readout, const ExplorerStatu
             const QString count = QString::number(inputs.selectedCleanupCount);
             const QString size = sizeText(inputs.selectedCleanupBytes);
             return {count + QStringLiteral(" safe selected"), size + QStringLiteral(" at scan"), {},
-                    count + QStringLiteral(" safe items selected, ") + size +
+                    count + (inputs.selectedCleanupCount == 1 ? QStringLiteral(" safe item selected, ")
+                                                              : QStringLiteral(" safe items selected, ")) +
+                        size +
                         QStringLiteral(" measured at scan; actual savings may differ")};
         }
         return {QStringLiteral("Cleanup focus"), QStringLiteral("Select safe items to highlight"), {},

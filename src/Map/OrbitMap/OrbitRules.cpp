@@ -238,6 +238,11 @@ OrbitRowLook rowLook(const OrbitItem& item, const OrbitMapInputs& inputs, const 
     row.exploreToolTip = inputs.isScanning ? QStringLiteral("Explore when scanning finishes")
                                            : QStringLiteral("Explore inside ") + MapTexts::name(node);
     row.accessibilityLabel = MapTexts::openAccessibilityLabel(node, rootBytes);
+    // The matches a search found inside the row's folder are read with it, as they are shown under it.
+    if (row.nestedMatchCount > 0)
+        row.accessibilityLabel += QStringLiteral(", ") + QString::number(row.nestedMatchCount) +
+                                  (row.nestedMatchCount == 1 ? QStringLiteral(" nested match")
+                                                             : QStringLiteral(" nested matches"));
     return row;
 }
 

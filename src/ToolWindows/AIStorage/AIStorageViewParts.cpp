@@ -229,6 +229,9 @@ AIStorageSearchBar::AIStorageSearchBar(QWidget* parent) : Panel(Theme::surface()
 
 void AIStorageSearchBar::setCounts(int64_t visible, int64_t total) {
     count_->setText(text(Rules::searchCountText(field_->text(), visible, total)));
+    // Said once the typing pauses.
+    countSpoken_.follow(field_, field_->text(),
+                        field_->text().isEmpty() ? QString() : text(Rules::searchCountSpeech(visible, total)));
 }
 
 QString AIStorageSearchBar::countText() const {

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "ToolWindows/AIStorage/AIStorageViewRules.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
 
 class QHBoxLayout;
@@ -96,6 +97,7 @@ private:
     QLineEdit* field_;
     QToolButton* clear_;
     TextLine* count_;
+    AnnouncedCount countSpoken_;
 };
 
 // The cleanup bar: what is selected, and the buttons to select, clear and move to the Trash.

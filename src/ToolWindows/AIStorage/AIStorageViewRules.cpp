@@ -101,6 +101,10 @@ std::string searchCountText(const QString& searchText, int64_t visible, int64_t 
     return plain(visible) + " of " + plain(total);
 }
 
+std::string searchCountSpeech(int64_t visible, int64_t total) {
+    return plain(visible) + " of " + plain(total) + (total == 1 ? " location shown" : " locations shown");
+}
+
 QString noMatchesText(const QString& searchText) {
     return QStringLiteral("No matches for \u201C") + searchText + QStringLiteral("\u201D");
 }

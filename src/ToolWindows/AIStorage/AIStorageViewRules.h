@@ -77,6 +77,8 @@ int64_t selectedOutsideSearchCount(const QString& searchText, const std::set<std
 bool showsClearButton(const QString& searchText);
 // "3 of 17" while anything is typed, else "17 locations".
 std::string searchCountText(const QString& searchText, int64_t visible, int64_t total);
+// What a screen reader says of a search's count: "3 of 12 locations shown".
+std::string searchCountSpeech(int64_t visible, int64_t total);
 // The placeholder of a search that leaves nothing: the text as typed in quotes.
 QString noMatchesText(const QString& searchText);
 

@@ -534,6 +534,10 @@ void DevCleanupView::refresh() {
     clearSelection_->setEnabled(Rules::canClearSelection(selected.size(), move.isMoving));
     clearSearch_->setVisible(!search_->text().isEmpty());
     count_->setText(fromUtf8(Rules::countText(query, visible.items.size(), result ? result->items.size() : 0)));
+    // Said once the typing pauses.
+    countSpoken_.follow(search_, query,
+                        query.isEmpty() ? QString()
+                                        : fromUtf8(Rules::countSpeech(visible.items.size(), result ? result->items.size() : 0)));
     refreshGroups(visible);
 
     // Action bar.

@@ -127,6 +127,7 @@ private:
     bool scrollToTop_ = false;
     bool scopeIsPath_ = false;
     AnnouncedState outcomeSpoken_;
+    AnnouncedCount countSpoken_;
 
     QPushButton* done_ = nullptr;
     TextLine* scope_ = nullptr;

@@ -126,6 +126,11 @@ std::string countText(const QString& query, size_t visible, size_t total) {
     return plain(static_cast<int64_t>(visible)) + " of " + plain(static_cast<int64_t>(total));
 }
 
+std::string countSpeech(size_t visible, size_t total) {
+    return plain(static_cast<int64_t>(visible)) + " of " + plain(static_cast<int64_t>(total)) +
+           (total == 1 ? " folder shown" : " folders shown");
+}
+
 size_t hiddenSelectionCount(const QString& query, const std::set<std::string>& selected,
                             const std::unordered_set<std::string_view>& visible) {
     if (query.isEmpty()) return 0;

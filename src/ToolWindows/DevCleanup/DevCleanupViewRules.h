@@ -119,6 +119,8 @@ QString query(const QString& searchText);
 std::string selectButtonTitle(const QString& query);
 // "12 found" while the query is empty, else "3 of 12".
 std::string countText(const QString& query, size_t visible, size_t total);
+// What a screen reader says of a search's count: "3 of 95 folders shown".
+std::string countSpeech(size_t visible, size_t total);
 // Selected folders the search hides (0 without a query).
 size_t hiddenSelectionCount(const QString& query, const std::set<std::string>& selected,
                             const std::unordered_set<std::string_view>& visible);

@@ -129,7 +129,7 @@ private:
     AnnouncedState phaseSpoken_;
     AnnouncedState outcomeSpoken_;
     // The groups a filter leaves, said as the search or the minimum size changes.
-    AnnouncedState filterSpoken_;
+    AnnouncedCount filterSpoken_;
 
     TextLine* subtitle_ = nullptr;
     QPushButton* done_ = nullptr;

@@ -94,6 +94,9 @@ TEST(ExplorerStatusRules, CleanupAndCategoryTexts) {
     EXPECT_EQ(selected.first, "4 safe selected");
     EXPECT_EQ(selected.second, "3.0 GB at scan");
     EXPECT_EQ(selected.accessibility, "4 safe items selected, 3.0 GB measured at scan; actual savings may differ");
+    inputs.selectedCleanupCount = 1;
+    EXPECT_EQ(statusReadoutTexts(StatusReadout::cleanup, inputs, nullptr).accessibility,
+              "1 safe item selected, 3.0 GB measured at scan; actual savings may differ");
 
     inputs.selectedCleanupCount = 0;
     const StatusReadoutTexts none = statusReadoutTexts(StatusReadout::cleanup, inputs, nullptr);

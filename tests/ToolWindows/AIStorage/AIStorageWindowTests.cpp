@@ -18,6 +18,7 @@
 #include "DiskMap/FolderChooser.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
+#include "Support/AccessibilityAudit.h"
 #include "Support/HeldJobs.h"
 #include "Support/KeyboardAccess.h"
 #include "Support/TempDir.h"
@@ -629,8 +630,12 @@ TEST(AIStorageWindow, TheSearchNarrowsTheCardsCtrlFFocusesItAndNothingFoundShows
     QTest::keyClick(view.doneButton(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(view.searchBar()->field()->hasFocus());
 
+    tavrik::test::HeardEvents heard;
     QTest::keyClicks(view.searchBar()->field(), "paste");
     h.settle();
+    // What the search leaves shown is said once the typing pauses.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.announcements().isEmpty(); }));
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("1 of 4 locations shown")});
     EXPECT_EQ(shownCards(view), (std::vector<std::string>{"Claude Code: " + kHome + "/.claude/paste-cache"}));
     EXPECT_EQ(view.groupList()->cards()[0].total, 40'000'000) << "the shown rows only";
     EXPECT_EQ(view.searchBar()->countText(), "1 of 4");

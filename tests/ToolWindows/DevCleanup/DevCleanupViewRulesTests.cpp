@@ -172,6 +172,7 @@ TEST(DevCleanupViewRules, TheSummaryShowsAMoveBeforeASearchAndGroupsOnlyRunningC
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 1, 0, 0, "/p", kEnglish).first, "1 folder searched");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 12345, 0, 0, "/p/x", kEnglish).first,
               "12,345 folders searched");
+    EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 1, 0, 0, "/p/x", kEnglish).first, "1 folder searched");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::measuring, 99, 1200, 3400, "/p/y", kEnglish).first,
               "1,200 of 3,400 generated folders measured");
     EXPECT_EQ(Rules::searchLines(DevCleanupScanPhase::discovering, 12345, 0, 0, "/p/x",

@@ -173,6 +173,23 @@ TEST(DevCleanupView, AppearingWithoutAResultSearchesOnceAndShowsTheSearchUntilIt
     EXPECT_EQ(w.view->emptySymbol(), QStringLiteral("pause.circle"));
 }
 
+// What the search field leaves shown is said once the typing pauses, in words, not at each key
+// (where the echo of the next key would cut it).
+TEST(DevCleanupView, TheSearchCountIsSaidOnceTheTypingPauses) {
+    devcleanup::test::ModelHarness harness;
+    Window w(harness.make());
+    harness.nextResult = resultOf(folders(DevCleanupKind::node, "app", "node_modules", 2));
+    harness.runNext();
+    w.settle();
+    tavrik::test::HeardEvents heard;
+    w.view->searchField()->setFocus();
+    QTest::keyClicks(w.view->searchField(), "app-1");
+    w.settle();
+    EXPECT_TRUE(heard.announcements().isEmpty()) << heard.announcements().join(" | ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.announcements().isEmpty(); }));
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("1 of 2 folders shown")});
+}
+
 // What a search came to is said as a sentence as it ends, wherever the focus is, once: the
 // footprint under its caption, or what the empty window says, a search in the Trash saying why it
 // found nothing. A search typed over the result or a search running says nothing of the kind.

@@ -1105,17 +1105,22 @@ TEST_F(DuplicateGroupsTest, AScreenReaderHearsWhatTheFilterLeaves) {
     const QList<QAction*> sizes = bar->sizeMenu()->actions();
     ASSERT_EQ(sizes.size(), 4);
     HeardEvents heard;
+    // Each step's count, said once the typing (or choosing) pauses.
+    const auto saidNext = [&](qsizetype count) {
+        return QTest::qWaitFor([&] { return heard.announcements().size() >= count; }) &&
+               heard.announcements().size() == count;
+    };
     QTest::keyClicks(bar->searchField(), "BATCH 3");
     QCoreApplication::processEvents();
-    ASSERT_FALSE(heard.announcements().isEmpty());
+    ASSERT_TRUE(saidNext(1)) << heard.announcements().join(" | ").toStdString();
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 of 3 groups shown"));
     sizes[3]->trigger();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(saidNext(2));
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("No matching groups"));
     window.showAllSizesButton()->click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(saidNext(3));
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("1 of 3 groups shown")) << "said again";
     bar->clearSearchButton()->click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(saidNext(4));
     EXPECT_EQ(heard.announcements().back(), QStringLiteral("3 of 3 groups shown"));
 }
