@@ -1,7 +1,5 @@
 #include "DiskMap/DiskMapModel.h"
 
-#include <sys/stat.h>
-
 #include <QMetaObject>
 #include <QVariant>
 
@@ -28,7 +26,7 @@ DiskMapModel::DiskMapModel(DiskMapModelServices services, QObject* parent)
     // The file system's own readings where the services bring none.
     if (!services_.readScanFolder) services_.readScanFolder = &ScanFolderFacts::read;
     if (!services_.mountPointOf)
-        services_.mountPointOf = [](const std::string& folder) { return MountTable::mountPointHolding(folder); };
+        services_.mountPointOf = [](const std::string& folder) { return MountTable::destination(folder).mountPoint; };
     if (!services_.resolvingSymlinks)
         services_.resolvingSymlinks = [](const std::string& path) { return Paths::resolvingSymlinks(path); };
     // Whoever follows the model's steps follows the finder's too: what may start and what the
@@ -59,6 +57,14 @@ void DiskMapModel::startUp() {
             this, [this] { timerFired(); }, Qt::QueuedConnection);
     });
     freshnessTimer_->start();
+    freshnessDeadline_ = new QTimer(this);
+    freshnessDeadline_->setObjectName(QStringLiteral("freshnessDeadline"));
+    freshnessDeadline_->setInterval(kFreshnessDeadlineMilliseconds);
+    freshnessDeadline_->setSingleShot(true);
+    connect(freshnessDeadline_, &QTimer::timeout, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { freshnessCheckOverdue(); }, Qt::QueuedConnection);
+    });
 
     refreshFullDiskAccess();
 
@@ -80,16 +86,23 @@ void DiskMapModel::startUp() {
     }
 }
 
-bool DiskMapModel::isExistingDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void DiskMapModel::timerFired() {
     const Step step = transaction_.open();
     refreshMapFreshness();
     if (scanActivity_->isScanning) services_.widgetDigest->refreshActiveScanHeartbeat();
     runDailyTrackingNow(false);
+}
+
+bool DiskMapModel::startAtPlace(Job& job, PlaceRead kind, const std::string& folder,
+                                std::function<void(const Job::Run&)> work) {
+    const auto runner = [reads = &placeReads_, run = services_.runInBackground, place = services_.mountPointOf(folder),
+                         kind](std::function<void()> read) { reads->run(run, place, std::move(read), static_cast<int>(kind)); };
+    // A run still waiting for the place returns at once when its turn comes.
+    job.cancel();
+    return job.start(runner, [work = std::move(work)](const Job::Run& run) {
+        if (run.isCancelled()) return;
+        work(run);
+    });
 }
 
 void DiskMapModel::refreshFullDiskAccess() {

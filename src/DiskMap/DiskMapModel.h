@@ -81,6 +81,9 @@ public:
     static constexpr const char* kRecentFoldersKey = SettingsKeys::kRecentFolders;
     static constexpr const char* kDidCompleteOnboardingKey = SettingsKeys::kDidCompleteOnboarding;
     static constexpr int kFreshnessIntervalMilliseconds = 30'000;
+    // How long a freshness check of the map on screen may go unanswered (its folder on a mount
+    // that stopped answering) before the map counts as changed.
+    static constexpr int kFreshnessDeadlineMilliseconds = 10'000;
     static constexpr size_t kRecentFolderLimit = 5;
 
     // Runs the start-up: marks an interrupted scan stopped in the widget digest, starts the
@@ -312,8 +315,12 @@ private:
     // Start-up, jobs and busy flags (DiskMapModel.cpp)
     void startUp();
     void timerFired();
-    // A folder is there (links followed). Any thread.
-    static bool isExistingDirectory(const std::string& path);
+    // The kinds of work that read the place a folder leads to (see `placeReads_`).
+    enum class PlaceRead { scanFolder, recentFolder, restore, freshness };
+    // Stops the current run of `job` and starts `work` as its new run through the bound on reads
+    // of the place `folder` leads to: behind a read of that place under way, it waits (in place
+    // of the run of `job` that waited there). False when no thread could be had.
+    bool startAtPlace(Job& job, PlaceRead kind, const std::string& folder, std::function<void(const Job::Run&)> work);
     DiskMapJobRules::Busy busy() const;
     // Whether `work` must not start now; publishes the refusal's message, if it has one.
     bool refuses(DiskMapJobRules::Work work);
@@ -382,16 +389,30 @@ private:
     // `facts`: of `target`, read when it has no saved map and is to be scanned.
     void applyRestore(std::optional<PreparedCachedScan> prepared, const ScanFolderFacts& facts,
                       const std::string& target, const std::string& requested);
+    // A restore that found no saved map and came back while a scan request's folder was being
+    // read: the restore's scan of its folder waits for that request to be settled, and starts
+    // only if the request started no scan.
+    struct DeferredRestore {
+        ScanFolderFacts facts;
+        std::string target;
+        std::string requested;
+    };
+    void applyDeferredRestore();
     void showCachedScan(const PreparedCachedScan& prepared, const std::string& folder);
     void applyRecentLookup(const std::string& path, bool available);
-    // Forgets the restore in flight, if any, and ends the loading state.
+    // Forgets the restore in flight, if any (one waiting for a scan request too), and ends the
+    // loading state unless an asked folder's request still shows it.
     void dropRestore();
+    // Ends the loading state, unless an asked folder's request still shows it.
+    void endRestoringState();
 
     // Freshness (DiskMapModelFreshness.cpp)
     bool isEligibleForFreshnessCheck() const;
     void applyFreshness(uint64_t mappedGeneration, const std::string& folder,
                         std::optional<uint64_t> flushed);
     void checkMapFreshnessBeforeExport();
+    // The check of the map on screen has not answered in time: the map counts as changed.
+    void freshnessCheckOverdue();
     // Marks the map on screen stale, here and in the widget digest.
     void markMapStale();
 
@@ -450,15 +471,17 @@ private:
     Job restoreJob_{hop_};
     Job recentLookupJob_{hop_};
     Job accessCheckJob_{hop_};
-    // The reads of `scanStartJob_`, one at a time per mount, and the checks of `accessCheckJob_`,
-    // one at a time.
-    OneReadPerPlace scanFolderReads_;
+    Job freshnessJob_{hop_};
+    // What reads the place a folder leads to (the mount reached through its links): the reads of
+    // `scanStartJob_`, `recentLookupJob_`, `restoreJob_` and `freshnessJob_`, one at a time per
+    // place, so that a place that does not answer holds one thread whatever is asked of it, and
+    // holds up nothing elsewhere. The checks of `accessCheckJob_` one at a time.
+    OneReadPerPlace placeReads_;
     OneReadPerPlace accessChecks_;
-    // A freshness check has not returned yet: no other starts (one on a mount that does not
-    // answer would otherwise leave a thread behind at every tick); one more runs after it when
-    // asked meanwhile.
-    bool isCheckingFreshness_ = false;
-    bool freshnessAskedAgain_ = false;  // while one was under way
+    // The map whose freshness check has not answered yet, and the deadline of that check.
+    SnapshotPtr freshnessCheckedMap_;
+    QTimer* freshnessDeadline_ = nullptr;  // child of the model
+    std::optional<DeferredRestore> deferredRestore_;
 
     BackgroundWorkActivity backgroundActivity_;
     QTimer* freshnessTimer_ = nullptr;  // child of the model

@@ -38,33 +38,38 @@ bool DiskMapModel::isEligibleForFreshnessCheck() const {
 }
 
 void DiskMapModel::refreshMapFreshness() {
-    // One check at a time: the check reads the mapped folder, which may lie on a mount that does
-    // not answer, and a timer asks again every few seconds. Asked meanwhile, it checks once more
-    // when the one under way returns.
     if (!isEligibleForFreshnessCheck()) return;
-    if (isCheckingFreshness_) {
-        freshnessAskedAgain_ = true;
-        return;
-    }
     const uint64_t mapped = *map_->mappedSessionGeneration;
-    // No job: the result is applied only while it still belongs to the map on screen, and the
-    // check counts as returned whatever became of the map meanwhile.
-    isCheckingFreshness_ = true;
-    try {
-        services_.runInBackground(
-            [hop = hop_, generation = services_.flushedGeneration, mapped, folder = map_->selectedURL] {
-                const std::optional<uint64_t> flushed = generationOf(generation, folder);
-                hop->post([mapped, folder, flushed](DiskMapModel& model) {
-                    model.isCheckingFreshness_ = false;
-                    model.applyFreshness(mapped, folder, flushed);
-                    if (std::exchange(model.freshnessAskedAgain_, false)) model.refreshMapFreshness();
-                });
+    // On the place the mapped folder leads to: a check that does not answer (a mount that stopped
+    // answering) holds that place's one thread, and the next check of a map there waits behind
+    // it; a map elsewhere is checked at once. The answer is applied only while it still belongs
+    // to the map on screen.
+    const bool started = startAtPlace(
+        freshnessJob_, PlaceRead::freshness, map_->selectedURL,
+        [generation = services_.flushedGeneration, mapped, folder = map_->selectedURL](const Job::Run& job) {
+            const std::optional<uint64_t> flushed = generationOf(generation, folder);
+            job.post([mapped, folder, flushed](DiskMapModel& model) {
+                model.freshnessJob_.finish();
+                model.freshnessDeadline_->stop();
+                model.freshnessCheckedMap_ = nullptr;
+                model.applyFreshness(mapped, folder, flushed);
             });
-    } catch (const std::system_error&) {
-        // No thread to check with: the next tick asks again.
-        isCheckingFreshness_ = false;
-        freshnessAskedAgain_ = false;
+        });
+    // No thread to check with: the next tick asks again.
+    if (!started) return;
+    // The deadline runs from the first check of this map still unanswered, however often it is
+    // asked again meanwhile.
+    if (freshnessCheckedMap_ != map_->snapshot || !freshnessDeadline_->isActive()) {
+        freshnessCheckedMap_ = map_->snapshot;
+        freshnessDeadline_->start();
     }
+}
+
+void DiskMapModel::freshnessCheckOverdue() {
+    const Step step = transaction_.open();
+    if (!freshnessJob_.isRunning() || freshnessCheckedMap_ != map_->snapshot) return;
+    // Unanswered, the check cannot call the map current: what changed there is not known.
+    if (isEligibleForFreshnessCheck()) markMapStale();
 }
 
 void DiskMapModel::applyFreshness(uint64_t mappedGeneration, const std::string& folder,

@@ -11,6 +11,7 @@
 #include "Cleanup/RecommendationBuilder.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/DisplayText.h"
+#include "Platform/Paths.h"
 
 void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu) {
     const Step step = transaction_.open();
@@ -38,11 +39,17 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
     activity.openingFolder = std::nullopt;  // the map's own folder names it now
     map_.edit().selectedURL = folder;
 
-    const bool started = restoreJob_.start(
-        services_.runInBackground, [stores = services_.mapStores, home = services_.homeDirectory,
-                                    read = services_.readScanFolder, folder, fromRecentMenu](const Job::Run& job) {
+    // Reads the folder (whether it is there, the identities of what the saved map recommends) on
+    // the place it leads to, behind any read of that place still under way.
+    const bool started = startAtPlace(
+        restoreJob_, PlaceRead::restore, folder,
+        [stores = services_.mapStores, home = services_.homeDirectory, read = services_.readScanFolder, folder,
+         fromRecentMenu](const Job::Run& job) {
+            // A recent folder was found there just now.
+            ScanFolderFacts asked;
+            if (!fromRecentMenu) asked = read(folder);
             const std::string target =
-                fromRecentMenu || isExistingDirectory(folder) ? folder : std::string(kStartupDiskPath);
+                fromRecentMenu || asked.isDirectory ? folder : std::string(kStartupDiskPath);
             std::optional<PreparedCachedScan> prepared;
             if (std::optional<ScanSnapshot> loaded = stores.load(target)) {
                 PreparedCachedScan value;
@@ -54,7 +61,7 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
             }
             // Without a saved map the folder is scanned.
             ScanFolderFacts facts;
-            if (!prepared) facts = read(target);
+            if (!prepared) facts = asked.isDirectory && target == folder ? asked : read(target);
             job.post([prepared = std::move(prepared), facts = std::move(facts), target, folder](DiskMapModel& model) {
                 model.applyRestore(prepared, facts, target, folder);
             });
@@ -66,7 +73,14 @@ void DiskMapModel::openSavedScan(const std::string& folder, bool fromRecentMenu)
 }
 
 void DiskMapModel::dropRestore() {
-    restoreJob_.finish();
+    restoreJob_.cancel();
+    deferredRestore_.reset();
+    endRestoringState();
+}
+
+void DiskMapModel::endRestoringState() {
+    // The asked folder's request, still being read, shows itself by the same state.
+    if (waitingForAskedFolder_) return;
     DiskMapState::ScanActivity& activity = scanActivity_.edit();
     activity.isRestoringScan = false;
     activity.openingFolder = std::nullopt;
@@ -76,7 +90,12 @@ void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, cons
                                 const std::string& target, const std::string& requested) {
     dropRestore();
     if (prepared) {
+        // A scan request still being read maps its folder over this one, if it is found fit.
         showCachedScan(*prepared, target);
+    } else if (scanStartJob_.isRunning()) {
+        // The request came after this restore: its scan goes first, or this one if it is refused.
+        deferredRestore_ = DeferredRestore{facts, target, requested};
+        return;
     } else {
         scanReadFolder(target, facts);
     }
@@ -86,6 +105,13 @@ void DiskMapModel::applyRestore(std::optional<PreparedCachedScan> prepared, cons
                                          DisplayText::name(requested) +
                                          QString::fromUtf8(". Showing the startup disk instead.");
     }
+}
+
+void DiskMapModel::applyDeferredRestore() {
+    if (!deferredRestore_) return;
+    const DeferredRestore restore = std::move(*deferredRestore_);
+    deferredRestore_.reset();
+    applyRestore(std::nullopt, restore.facts, restore.target, restore.requested);
 }
 
 void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std::string& folder) {
@@ -128,16 +154,23 @@ void DiskMapModel::scanRecent(const std::string& path) {
     if (DiskMapJobRules::refusal(DiskMapJobRules::Work::folderChoice, busy())) return;
     const Step step = transaction_.open();
 
-    restoreJob_.finish();
+    restoreJob_.cancel();
+    deferredRestore_.reset();
     notices_.edit().locationNotice = std::nullopt;
     DiskMapState::ScanActivity& activity = scanActivity_.edit();
     activity.isRestoringScan = true;
     activity.openingFolder = path;
 
-    const bool started = recentLookupJob_.start(services_.runInBackground, [path](const Job::Run& job) {
-        const bool available = isExistingDirectory(path);
-        job.post([path, available](DiskMapModel& model) { model.applyRecentLookup(path, available); });
-    });
+    // On the place the folder leads to: a recent folder on a share that stopped answering holds
+    // one thread, however often it is chosen.
+    const std::string folder = Paths::standardized(path);
+    const bool started = startAtPlace(recentLookupJob_, PlaceRead::recentFolder, folder,
+                                      [read = services_.readScanFolder, folder, path](const Job::Run& job) {
+                                          const bool available = read(folder).isDirectory;
+                                          job.post([path, available](DiskMapModel& model) {
+                                              model.applyRecentLookup(path, available);
+                                          });
+                                      });
     if (!started) {
         dropRestore();
         refuseForWantOfThread();

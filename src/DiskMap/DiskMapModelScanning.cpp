@@ -112,8 +112,9 @@ bool DiskMapModel::acceptScanRequest() {
     // A newer request drops an asked folder's still being read.
     waitingForAskedFolder_ = false;
     recentLookupJob_.finish();
-    // A saved map still loading would otherwise show, or scan, its folder over this request.
-    dropRestore();
+    // A saved map still loading goes on until the folder asked for is found fit to scan: a
+    // request refused leaves it to come (a scan that starts drops it).
+    endRestoringState();
     notices_.edit().locationNotice = std::nullopt;
     refreshFullDiskAccess();
     return true;
@@ -135,22 +136,18 @@ void DiskMapModel::refuseUnavailableFolder(const std::string& folder) {
 }
 
 bool DiskMapModel::checkScanFolder(const std::string& folder, ScanFolderAnswer answer) {
-    // A read that has not returned holds its mount: a request for a folder there waits behind it
-    // rather than leave one more thread waiting on a mount that does not answer.
-    const auto runner = [reads = &scanFolderReads_, run = services_.runInBackground,
-                         mount = services_.mountPointOf(folder)](std::function<void()> read) {
-        reads->run(run, mount, std::move(read));
-    };
-    // The answer is taken only while this is the latest request and no stop came since. An
-    // earlier read still waiting for its mount is stopped before it reads.
-    scanStartJob_.cancel();
-    const bool started = scanStartJob_.start(
-        runner, [read = services_.readScanFolder, folder, answer = std::move(answer)](const Job::Run& job) {
-            if (job.isCancelled()) return;  // stopped, or superseded while it waited for its mount
+    // A read that has not returned holds its place: a request for a folder there waits behind it
+    // rather than leave one more thread waiting on a mount that does not answer. The answer is
+    // taken only while this is the latest request and no stop came since.
+    const bool started = startAtPlace(
+        scanStartJob_, PlaceRead::scanFolder, folder,
+        [read = services_.readScanFolder, folder, answer = std::move(answer)](const Job::Run& job) {
             ScanFolderFacts facts = read(folder);
             job.post([folder, facts = std::move(facts), answer](DiskMapModel& model) {
                 model.scanStartJob_.finish();
                 answer(model, folder, facts);
+                // Settled: a restore that waited for it goes on unless a scan started.
+                model.applyDeferredRestore();
             });
         });
     if (!started) {
@@ -291,9 +288,11 @@ void DiskMapModel::failScan(const QString& message) {
 
 void DiskMapModel::cancelScan() {
     const Step step = transaction_.open();
-    // A scan whose folder is still being read never starts.
+    // A scan whose folder is still being read never starts, nor does the scan of a restore that
+    // waited for it.
     scanStartJob_.cancel();
     endAskedFolderWait();
+    deferredRestore_.reset();
     if (!scanActivity_->isScanning) return;
     scanJob_.cancel();
     endScanRun();

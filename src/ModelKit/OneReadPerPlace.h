@@ -1,35 +1,48 @@
 #pragma once
-// Reads of one job kind (the check of a folder a scan is asked for) one at a time per place, the
-// mount a folder lies on: while a read of a place has not returned, a new read of that place
-// waits behind it, and only the newest waits (it replaces one that waited before, which the
-// newer request superseded). The thread of a read that returns goes on with the read that
-// waited, so a place that does not answer (a network mount that went away) holds one thread
-// however many requests come for it, and a place that answers is never held up by another.
+// Reads that may wait on the place they read (the mount a folder lies on: a network share that
+// stopped answering keeps them waiting), one at a time per place: while a read of a place has
+// not returned, a new read of that place waits behind it, and the thread of the read that returns
+// goes on with the reads that waited, in the order they came. So a place that does not answer
+// holds one thread however many requests come for it, and a place that answers is never held up
+// by another.
 //
-// Give each instance to one BackgroundJob only: a waiting read is dropped only for a newer run of
-// the same job, which makes the dropped one no longer current. Main thread for `run`; the reads
-// hand over on their own threads.
+// Reads come in kinds (the check of a folder a scan is asked for, the check of a recent folder,
+// the restore of a saved map, the freshness check of a map), each the reads of one BackgroundJob:
+// behind a place's read, only the newest read of each kind waits (it replaces one of its kind
+// that waited before, which the newer run of the same job superseded). Reads of every kind share
+// the place's one thread.
+//
+// Main thread for `run`; the reads hand over on their own threads.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class OneReadPerPlace {
 public:
     using Runner = std::function<void(std::function<void()>)>;
 
-    // Hands `read` to `runner` now, or queues it behind the read of `place` still under way.
-    // Throws what `runner` throws (no thread could be had); `place` is then free again.
-    void run(const Runner& runner, const std::string& place, std::function<void()> read) {
+    // Hands `read` to `runner` now, or queues it behind the reads of `place` under way, in place
+    // of a read of the same `kind` that waits there. Throws what `runner` throws (no thread could
+    // be had); `place` is then free again.
+    void run(const Runner& runner, const std::string& place, std::function<void()> read, int kind = 0) {
         {
             std::lock_guard lock(places_->mutex);
             auto [entry, free] = places_->busy.try_emplace(place);
             if (!free) {
-                entry->second = std::move(read);
+                std::vector<Waiting>& waiting = entry->second;
+                const auto same =
+                    std::find_if(waiting.begin(), waiting.end(), [kind](const Waiting& w) { return w.kind == kind; });
+                if (same != waiting.end()) {
+                    same->read = std::move(read);
+                } else {
+                    waiting.push_back(Waiting{kind, std::move(read)});
+                }
                 return;
             }
         }
@@ -40,11 +53,11 @@ public:
                     read = nullptr;
                     std::lock_guard lock(places->mutex);
                     auto entry = places->busy.find(place);
-                    if (entry->second) {
-                        read = std::move(*entry->second);
-                        entry->second.reset();
-                    } else {
+                    if (entry->second.empty()) {
                         places->busy.erase(entry);
+                    } else {
+                        read = std::move(entry->second.front().read);
+                        entry->second.erase(entry->second.begin());
                     }
                 }
             });
@@ -62,10 +75,14 @@ public:
     }
 
 private:
+    struct Waiting {
+        int kind;
+        std::function<void()> read;
+    };
     struct Places {
         std::mutex mutex;
-        // A place with a read under way, and the read waiting behind it.
-        std::map<std::string, std::optional<std::function<void()>>> busy;
+        // A place with a read under way, and the reads waiting behind it in their order.
+        std::map<std::string, std::vector<Waiting>> busy;
     };
     std::shared_ptr<Places> places_ = std::make_shared<Places>();
 };

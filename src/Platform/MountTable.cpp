@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "Platform/Paths.h"
@@ -187,6 +189,98 @@ std::string mountPointHolding(const std::string& path, const std::vector<std::st
         if (point.size() > holding.size() && Paths::isSameOrInside(path, point)) holding = point;
     }
     return holding;
+}
+
+bool mayNotAnswer(const Mount& mount) {
+    // Kept in the kernel's memory or on a disk of this machine: a look-up there comes back.
+    static constexpr std::string_view kAnswering[] = {
+        "ext2",    "ext3",     "ext4",    "xfs",      "btrfs",    "f2fs",   "jfs",     "reiserfs", "nilfs2",
+        "bcachefs", "zfs",     "vfat",    "msdos",    "exfat",    "ntfs",   "ntfs3",   "hfs",      "hfsplus",
+        "iso9660", "udf",      "squashfs", "erofs",   "overlay",  "tmpfs",  "ramfs",   "rootfs",   "ecryptfs",
+        "proc",    "sysfs",    "devtmpfs", "devpts",  "cgroup",   "cgroup2", "mqueue", "hugetlbfs", "debugfs",
+        "tracefs", "securityfs", "pstore", "bpf",     "configfs", "efivarfs", "binfmt_misc", "fusectl", "nsfs"};
+    return std::find(std::begin(kAnswering), std::end(kAnswering), mount.type) == std::end(kAnswering);
+}
+
+namespace {
+
+// The mount `path` lies on by its spelling: the deepest mount point holding it, the one mounted
+// last where two share a point. Null when none does.
+const Mount* mountHolding(const std::string& path, const std::vector<Mount>& mounts) {
+    const Mount* holding = nullptr;
+    for (const Mount& mount : mounts) {
+        if (!Paths::isSameOrInside(path, mount.mountPoint)) continue;
+        if (!holding || mount.mountPoint.size() >= holding->mountPoint.size()) holding = &mount;
+    }
+    return holding;
+}
+
+bool isListedMountPoint(const std::string& path, const std::vector<Mount>& mounts) {
+    return std::any_of(mounts.begin(), mounts.end(), [&](const Mount& mount) { return mount.mountPoint == path; });
+}
+
+constexpr int kMostLinksFollowed = 40;
+
+}  // namespace
+
+Destination destination(const std::string& path, const std::vector<Mount>& mounts, const LinkReader& readLink) {
+    std::vector<std::string> pending = Paths::components(Paths::standardized(path));
+    if (!pending.empty() && pending.front() == "/") pending.erase(pending.begin());
+    std::reverse(pending.begin(), pending.end());         // the next component last
+    std::string reached = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            reached = Paths::deletingLastComponent(reached);
+            continue;
+        }
+        const std::string next = Paths::appending(reached, name);
+        const Mount* holding = mountHolding(reached, mounts);
+        // Inside a file system that may not answer, or too many links: the rest as written.
+        if ((holding && mayNotAnswer(*holding)) || links > kMostLinksFollowed) {
+            reached = next;
+            while (!pending.empty()) {
+                reached = Paths::appending(reached, pending.back());
+                pending.pop_back();
+            }
+            break;
+        }
+        // Something mounted is no link, and a look at it would enter what is mounted there.
+        std::optional<std::string> target;
+        if (!isListedMountPoint(next, mounts)) target = readLink(next);
+        if (!target || target->empty()) {
+            reached = next;
+            continue;
+        }
+        ++links;
+        std::vector<std::string> parts = Paths::components(*target);
+        if (target->front() == '/') {
+            reached = "/";
+            parts.erase(parts.begin());
+        }
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            pending.push_back(std::move(*part));
+    }
+    Destination destination;
+    destination.path = Paths::standardized(reached);
+    const Mount* holding = mountHolding(destination.path, mounts);
+    destination.mountPoint = holding ? holding->mountPoint : std::string("/");
+    destination.mayNotAnswer = holding && mayNotAnswer(*holding);
+    return destination;
+}
+
+std::optional<std::string> linkAt(const std::string& path) {
+    char buffer[4096];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+Destination destination(const std::string& path) {
+    return destination(path, mounts().value_or(std::vector<Mount>{}), &linkAt);
 }
 
 std::string mountPointHolding(const std::string& path) {

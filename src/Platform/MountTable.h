@@ -5,6 +5,7 @@
 // with it. Mount points are compared as plain path strings, the way the kernel prints them
 // (symbolic links resolved, relative to the process's root). Thread-safe; nothing is cached.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,34 @@ bool isMountPoint(const std::string& path);
 // table cannot be read: callers refuse to touch the folder then.
 bool hasMountBelow(const std::string& folder);
 bool hasMountBelow(const std::string& folder, const std::vector<std::string>& mountPoints);
+
+// Whether a file system of this kind may leave a look-up waiting as long as it likes: a network
+// share (NFS, SMB, …), a FUSE file system, an automount point, or any kind not known to live on
+// this machine's own disks and memory. What such a mount shows is only ever read off the main
+// thread.
+bool mayNotAnswer(const Mount& mount);
+
+// Where a path leads: its links followed, component by component, for as long as the folders read
+// to follow them lie on file systems that answer, and the mount reached then. Reading stops
+// at the first mount that may not answer (it is never entered, not even to look at its own
+// root), so the answer comes from local folders and the table alone, and the main thread may
+// ask: a link into a share that stopped answering leads to that share.
+struct Destination {
+    // `path` with its links resolved as far as they were followed, the rest as written.
+    std::string path;
+    // The mount holding `path` ("/" when none does), and whether it may not answer.
+    std::string mountPoint;
+    bool mayNotAnswer = false;
+};
+// Reads the link at a path (absolute, its folder free of links); none when no link is there.
+using LinkReader = std::function<std::optional<std::string>(const std::string& path)>;
+// `path` is absolute; `mounts` in the table's order (a later mount at the same point covers an
+// earlier one). At most 40 links are followed, as the kernel does; the rest is taken as written.
+Destination destination(const std::string& path, const std::vector<Mount>& mounts, const LinkReader& readLink);
+// The same against the table as it is now, reading links from the disk.
+Destination destination(const std::string& path);
+// The link at `path` as the disk holds it (readlink); none when no link is there.
+std::optional<std::string> linkAt(const std::string& path);
 
 // The mount point `path` (absolute, standardized) lies on by its spelling: the longest of
 // `mountPoints` that is `path` or holds it, "/" when none does. A link on the way may lead

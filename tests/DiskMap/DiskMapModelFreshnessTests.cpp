@@ -143,8 +143,8 @@ TEST_F(FreshnessTest, SavedAndUnwatchedMapsAreNeverCompared) {
 }
 
 // A check that has not returned (the mapped folder on a mount that stopped answering) holds back
-// the next: the timer starts no other until it returns; the ticks that came meanwhile make one
-// more check then.
+// the next checks of that place: the timer starts no other thread until it returns; the ticks
+// that came meanwhile make one more check then.
 TEST_F(FreshnessTest, NoCheckStartsWhileThePreviousOneHasNotReturned) {
     const std::string folder = temp.mkdirs("Mapped");
     DiskMapModel& m = mapFolder(folder);
@@ -165,6 +165,45 @@ TEST_F(FreshnessTest, NoCheckStartsWhileThePreviousOneHasNotReturned) {
     settle();
     EXPECT_EQ(checks.load(), 2);
     EXPECT_FALSE(m.map().mapNeedsRefresh);
+}
+
+// A check stuck on one map's folder (a share that stopped answering): that map counts as changed
+// once its check has gone unanswered past the deadline, and the stuck check holds up no other
+// map: a map of a local folder made next is checked at once, and marked for a change under it.
+TEST_F(FreshnessTest, AStuckCheckOfOneMapLeavesAnotherMapsFreshnessWorking) {
+    const std::string stuck = temp.mkdirs("Share");
+    const std::string local = temp.mkdirs("Local");
+    DiskMapModel& m = mapFolder(stuck);
+    const auto answering = makeGate();
+    const std::string stuckRoot = DiskScanner::sessionPath(stuck);
+    onFlush = [answering, stuckRoot](const std::string& path) {
+        if (path == stuckRoot) answering->wait();
+    };
+    QTimer* deadline = m.findChild<QTimer*>(QStringLiteral("freshnessDeadline"));
+    ASSERT_NE(deadline, nullptr);
+    fireFreshnessTimer(m);
+    ASSERT_TRUE(eventually([&] { return answering->waiting() == 1; }));
+    fireFreshnessTimer(m);
+    EXPECT_FALSE(m.map().mapNeedsRefresh);
+    EXPECT_TRUE(deadline->isActive());
+    EXPECT_LT(deadline->interval(), DiskMapModel::kFreshnessIntervalMilliseconds) << "before the next tick";
+    ASSERT_TRUE(QMetaObject::invokeMethod(deadline, "timeout", Qt::DirectConnection));
+    EXPECT_TRUE(eventually([&] { return m.map().mapNeedsRefresh; })) << "unanswered, the map counts as changed";
+    EXPECT_EQ(storedDigest()->needsRefresh, true);
+
+    {
+        std::lock_guard lock(watcherMutex);
+        watchedRoot = DiskScanner::sessionPath(local);
+    }
+    requestScan(m, local);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    ASSERT_EQ(m.map().mappedSessionGeneration, generation.load());
+    ASSERT_FALSE(m.map().mapNeedsRefresh);
+    fileChanged(local + "/new.bin");
+    fireFreshnessTimer(m);
+    EXPECT_TRUE(eventually([&] { return m.map().mapNeedsRefresh; })) << "the local map is checked all the same";
+    EXPECT_EQ(answering->waiting(), 1);
+    answering->open();
 }
 
 TEST_F(FreshnessTest, AnAnswerForAMapNoLongerShownIsDiscarded) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "DiskMapModelTestSupport.h"
+#include "Platform/Paths.h"
 #include "Platform/DisplayText.h"
 #include "Persistence/ScanCache.h"
 
@@ -253,6 +254,100 @@ TEST_F(SavedMapsTest, AScanStartedWhileARestoreLoadsWins) {
     EXPECT_FALSE(m.map().isShowingCachedScan);
     EXPECT_FALSE(m.scanActivity().isRestoringScan);
     EXPECT_EQ(m.map().selectedURL, other);
+}
+
+// A scan request keeps the restore in flight until its folder is found fit to scan: a request
+// refused (its folder gone) leaves the saved map to come, or, where the restore found none, the
+// scan of the restored folder, also when the restore came back while the request was read.
+TEST_F(SavedMapsTest, ARefusedScanRequestLeavesTheRestoreToCome) {
+    const std::string saved = temp.mkdirs("Saved");
+    const std::string unsaved = temp.mkdirs("Unsaved");
+    const std::string gone = temp / "Gone";
+    saveMap(saved);
+    struct Case {
+        const char* name;
+        std::string lastFolder;
+        bool restoreBackWhileRead;  // before the request's folder is read, else after it was refused
+        std::vector<std::string> scans;
+    };
+    const Case cases[] = {
+        {"a saved map", saved, false, {}},
+        {"a saved map back while the request is read", saved, true, {}},
+        {"no saved map: its folder is scanned", unsaved, false, {unsaved}},
+        {"no saved map, back while the request is read", unsaved, true, {unsaved}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(scanMutex);
+            scannedFolders.clear();
+        }
+        const auto loading = makeGate();
+        stores.load = [this, loading](const std::string& folder) {
+            loading->wait();
+            return ScanCache::load(folder, environment);
+        };
+        const auto reading = holdReadsOf(gone);
+        DiskMapModel& m = startWithLastScan(c.lastFolder);
+        ASSERT_TRUE(eventually([&] { return loading->waiting() == 1; }));
+        m.scan(gone);
+        if (c.restoreBackWhileRead) {
+            ASSERT_TRUE(loopTurnsWhileHeld(*reading));
+            loading->open();
+            // Every thread but the held read's returns, the restore's once it handed its result over.
+            ASSERT_TRUE(eventually([&] { return jobs.finished() == jobsStarted.load() - 1; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(reading->waiting(), 1);
+            reading->open();
+            ASSERT_TRUE(scanRequestSettled(m));
+        } else {
+            reading->open();
+            ASSERT_TRUE(scanRequestSettled(m));
+            EXPECT_EQ(m.notices().scanError, text("This folder is no longer available: ") + DisplayText::name(gone));
+            EXPECT_FALSE(m.map().snapshot);
+            loading->open();
+        }
+        ASSERT_TRUE(eventually([&] { return rootPath(m) == c.lastFolder && !m.scanActivity().isScanning; }));
+        settle();
+        EXPECT_EQ(m.map().isShowingCachedScan, c.scans.empty());
+        EXPECT_EQ(m.map().selectedURL, c.lastFolder);
+        EXPECT_FALSE(m.scanActivity().isRestoringScan);
+        EXPECT_EQ(scanned(), c.scans);
+        endJobs();
+    }
+}
+
+// A recent folder on a share that stopped answering (its reads held), chosen at start-up and then
+// nine times from the recent list: one thread waits on it for all of them, and a local folder
+// maps meanwhile. Once the share answers, nothing of those requests lands over the local map.
+TEST_F(SavedMapsTest, NineChoicesOfARecentFolderThatDoesNotAnswerHoldOneThread) {
+    const std::string share = temp.mkdirs("share");
+    const std::string dead = temp.mkdirs("share/Dead");
+    const std::string local = temp.mkdirs("Local");
+    mountPointOf = placesBy({{"0:1", "/", "/", "ext4"}, {"0:2", "/", share, "cifs"}});
+    const auto answering = makeGate();
+    holdFolderReads([answering, share](const std::string& path) {
+        if (Paths::isSameOrInside(path, share)) answering->wait();
+    });
+    DiskMapModel& m = startWithLastScan(dead);
+    ASSERT_TRUE(eventually([&] { return answering->waiting() == 1; }));
+    const int threads = jobsStarted.load();
+    for (int click = 0; click < 9; ++click) {
+        m.scanRecent(dead);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(m.scanActivity().isRestoringScan);
+    EXPECT_EQ(jobsStarted.load(), threads) << "the choices wait behind the read under way";
+    EXPECT_EQ(answering->waiting(), 1);
+
+    requestScan(m, local);
+    ASSERT_TRUE(eventually([&] { return rootPath(m) == local && !m.scanActivity().isScanning; }));
+    answering->open();
+    settle();
+    EXPECT_EQ(rootPath(m), local);
+    EXPECT_FALSE(m.map().isShowingCachedScan);
+    EXPECT_FALSE(m.scanActivity().isRestoringScan);
+    EXPECT_EQ(scanned(), std::vector<std::string>{local});
 }
 
 }  // namespace

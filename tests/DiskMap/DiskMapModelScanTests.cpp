@@ -900,6 +900,49 @@ TEST_F(ScanRequestDiskMapModel, RequestsForFoldersOnAMountThatDoesNotAnswerWaitB
     EXPECT_FALSE(m.scanActivity().isRestoringScan);
 }
 
+// A link handed over into a share that stopped answering (the share stood in for by a mount of
+// the table whose reads are held): the share's read waits, and a local folder asked for next, by
+// a request or through Choose Folder, is read and mapped at once. A folder inside the share
+// asked for meanwhile waits behind the read under way, on no thread of its own.
+TEST_F(ScanRequestDiskMapModel, ALinkIntoAShareThatDoesNotAnswerHoldsUpNoLocalFolder) {
+    const std::string share = temp.mkdirs("share");
+    const std::string held = makeProjectTree("share/Held");
+    const std::string beside = makeProjectTree("share/Beside");
+    const std::string link = temp.symlink(held, "links/nas");
+    const std::string local = makeProjectTree("Local");
+    const std::string chosen = makeProjectTree("Chosen");
+    mountPointOf = placesBy({{"0:1", "/", "/", "ext4"}, {"0:2", "/", share, "nfs4"}});
+    const auto answering = makeGate();
+    std::atomic<int> readsOfTheShare{0};
+    holdFolderReads([answering, share, &readsOfTheShare](const std::string& path) {
+        if (!Paths::isSameOrInside(Paths::resolvingSymlinks(path), share)) return;
+        ++readsOfTheShare;
+        answering->wait();
+    });
+    DiskMapModel& m = makeModel();
+    m.scanFolderAskedFor(link);
+    ASSERT_TRUE(loopTurnsWhileHeld(*answering));
+
+    m.scan(beside);
+    ASSERT_TRUE(loopTurnsWhileHeld(*answering));
+    EXPECT_EQ(readsOfTheShare.load(), 1) << "a folder of the share waits behind its read";
+    requestScan(m, local);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(m.map().selectedURL, local);
+
+    chooser->answer = chosen;
+    m.chooseFolder();
+    ASSERT_TRUE(scanRequestSettled(m));
+    ASSERT_TRUE(eventually([&] { return m.map().selectedURL == chosen && m.map().snapshot && !m.scanActivity().isScanning; }));
+    EXPECT_EQ(answering->waiting(), 1);
+    EXPECT_EQ(readsOfTheShare.load(), 1);
+
+    answering->open();
+    settle();
+    EXPECT_EQ(scanned(), (std::vector<std::string>{local, chosen}));
+    EXPECT_EQ(m.map().selectedURL, chosen);
+}
+
 // Work that cannot get a thread (the user's task limit reached) is refused with a sentence, never
 // an abort: the map on screen stays, nothing shows as waiting or running, and the next request is
 // taken once threads can be had again.

@@ -36,6 +36,7 @@
 #include "Persistence/WidgetDigestFixtures.h"
 #include "Persistence/WidgetDigestStore.h"
 #include "Platform/FileIdentity.h"
+#include "Platform/MountTable.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "Platform/Trash.h"
@@ -135,9 +136,14 @@ public:
     std::function<void(std::function<void()>)> runner() {
         return [this](std::function<void()> job) {
             std::lock_guard lock(mutex_);
-            threads_.emplace_back(std::move(job));
+            threads_.emplace_back([this, job = std::move(job)] {
+                job();
+                ++finished_;
+            });
         };
     }
+    // Jobs that have returned so far.
+    int finished() const { return finished_.load(); }
     void joinAll() {
         for (;;) {
             std::vector<std::thread> threads;
@@ -154,6 +160,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::thread> threads_;
+    std::atomic<int> finished_{0};
 };
 
 // Records saves and stale marks; loads go to `load` (none without it), staleness to
@@ -446,6 +453,7 @@ protected:
         s.runInBackground = [this, run = jobs.runner()](std::function<void()> job) {
             // As `std::thread` says that no thread can be had.
             if (refuseThread && refuseThread()) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+            ++jobsStarted;
             run(std::move(job));
         };
         s.readScanFolder = [this](const std::string& folder) {
@@ -604,6 +612,15 @@ protected:
     std::function<bool()> refuseThread;
     // The mount a folder stands on, when set (main thread).
     std::function<std::string(const std::string&)> mountPointOf;
+    // The mount a folder leads to by `table` (links read from the disk), as the application finds
+    // it in the system's table.
+    static std::function<std::string(const std::string&)> placesBy(std::vector<MountTable::Mount> table) {
+        return [table = std::move(table)](const std::string& folder) {
+            return MountTable::destination(folder, table, &MountTable::linkAt).mountPoint;
+        };
+    }
+    // Background jobs started (threads taken), refused ones not counted.
+    std::atomic<int> jobsStarted{0};
     // Flushes of the watcher asked for on the main thread, which must never wait for one.
     std::atomic<int> mainThreadFlushes{0};
     // Readings of a folder's facts or of a path's links on the main thread, which must never

@@ -2,7 +2,11 @@
 
 #include <sys/mount.h>
 
+#include <map>
+#include <optional>
+
 #include "Platform/MountTable.h"
+#include "Platform/Paths.h"
 #include "Support/TempDir.h"
 
 namespace {
@@ -81,6 +85,92 @@ TEST(MountTable, AFolderLiesOnTheLongestMountPointHoldingIt) {
     for (const auto& [path, mount] : cases)
         EXPECT_EQ(MountTable::mountPointHolding(path, points), mount) << path;
     EXPECT_EQ(MountTable::mountPointHolding("/anything", {}), "/");
+}
+
+// Where a path leads: links are read on the disks of this machine only. A link into a share
+// leads to the share, and nothing inside a share (its mount point included) is ever read, so the
+// answer never waits on one that stopped answering.
+TEST(MountTable, APathLeadsWhereItsLinksGoWithoutReadingAShare) {
+    const std::vector<MountTable::Mount> mounts = MountTable::parseMounts(
+        "22 1 254:0 / / rw - ext4 /dev/vda rw\n"
+        "31 22 8:1 / /home rw - ext4 /dev/sda1 rw\n"
+        "40 22 0:50 / /mnt/nas rw - nfs4 nas:/export rw\n"
+        "41 22 0:51 / /media/u/phone rw - fuse.jmtpfs jmtpfs rw\n"
+        "42 22 0:52 / /net rw - autofs systemd-1 rw\n"
+        "43 31 0:53 / /home/u/ram rw - tmpfs none rw\n");
+    const std::map<std::string, std::string> links = {
+        {"/home/u/links/nas", "/mnt/nas/photos"},
+        {"/home/u/links/relative", "../Projects"},
+        {"/home/u/links/chain", "nas/2024"},
+        {"/home/u/links/phone", "/media/u/phone"},
+        {"/home/u/links/net", "/net/host/share"},
+        {"/home/u/links/loop", "loop"},
+        {"/home/u/docs", "/srv/docs"},
+        {"/mnt/nas/photos/inside", "/home/u"},  // never read: it lies on the share
+    };
+    std::vector<std::string> read;
+    const auto readLink = [&](const std::string& path) -> std::optional<std::string> {
+        read.push_back(path);
+        const auto link = links.find(path);
+        if (link == links.end()) return std::nullopt;
+        return link->second;
+    };
+    struct Case {
+        std::string path;
+        std::string leadsTo;
+        std::string mountPoint;
+        bool mayNotAnswer;
+    };
+    const Case cases[] = {
+        {"/home/u/Projects", "/home/u/Projects", "/home", false},
+        {"/home/u/links/nas", "/mnt/nas/photos", "/mnt/nas", true},
+        {"/home/u/links/nas/inside/deeper", "/mnt/nas/photos/inside/deeper", "/mnt/nas", true},
+        {"/home/u/links/chain", "/mnt/nas/photos/2024", "/mnt/nas", true},
+        {"/home/u/links/relative/app", "/home/u/Projects/app", "/home", false},
+        {"/home/u/links/phone/DCIM", "/media/u/phone/DCIM", "/media/u/phone", true},
+        {"/home/u/links/net", "/net/host/share", "/net", true},
+        {"/home/u/docs/a", "/srv/docs/a", "/", false},
+        {"/home/u/ram/x", "/home/u/ram/x", "/home/u/ram", false},
+        {"/mnt/nas", "/mnt/nas", "/mnt/nas", true},
+        {"/home/u/links/../links/nas", "/mnt/nas/photos", "/mnt/nas", true},
+    };
+    for (const Case& c : cases) {
+        read.clear();
+        const MountTable::Destination reached = MountTable::destination(c.path, mounts, readLink);
+        EXPECT_EQ(reached.path, c.leadsTo) << c.path;
+        EXPECT_EQ(reached.mountPoint, c.mountPoint) << c.path;
+        EXPECT_EQ(reached.mayNotAnswer, c.mayNotAnswer) << c.path;
+        for (const std::string& path : read) {
+            for (const char* share : {"/mnt/nas", "/media/u/phone", "/net"})
+                EXPECT_FALSE(Paths::isSameOrInside(path, share)) << c.path << " read " << path;
+        }
+    }
+    // A loop of links ends; what is left is taken as written.
+    const MountTable::Destination loop = MountTable::destination("/home/u/links/loop/x", mounts, readLink);
+    EXPECT_EQ(loop.mountPoint, "/home");
+    // Without a table every path lies on "/", and its links are still followed.
+    EXPECT_EQ(MountTable::destination("/home/u/links/relative", {}, readLink).path, "/home/u/Projects");
+    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "fuse", "fuse.sshfs", "fuseblk", "autofs", "9p", "davfs"})
+        EXPECT_TRUE(MountTable::mayNotAnswer(MountTable::Mount{"0:1", "/", "/x", type})) << type;
+    for (const char* type : {"ext4", "btrfs", "xfs", "tmpfs", "overlay", "vfat"})
+        EXPECT_FALSE(MountTable::mayNotAnswer(MountTable::Mount{"0:1", "/", "/x", type})) << type;
+}
+
+// The same through the disk: a link to a folder mounted in this process leads to that mount.
+TEST(MountTable, ALinkLeadsToTheMountItPointsInto) {
+    TempDir dir;
+    const std::string mounted = dir.mkdirs("mounted");
+    const std::string link = dir.symlink(mounted + "/inside", "links/there");
+    const int status = tavrik::test::runWithPrivateMounts([&] {
+        if (::mount("tavrik-test", mounted.c_str(), "tmpfs", 0, nullptr) != 0) return 10;
+        const MountTable::Destination reached = MountTable::destination(link + "/deeper");
+        if (reached.mountPoint != mounted) return 11;
+        if (reached.path != mounted + "/inside/deeper") return 12;
+        if (MountTable::destination(dir / "links").mountPoint == mounted) return 13;
+        return 0;
+    });
+    if (status == tavrik::test::kNoPrivateMounts) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(MountTable, SeesAMountOfThisProcess) {
