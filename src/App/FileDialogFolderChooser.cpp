@@ -1,5 +1,6 @@
 #include "App/FileDialogFolderChooser.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -19,6 +21,8 @@
 
 #include <sys/stat.h>
 
+#include "App/PortalPanel.h"
+#include "App/ToolkitPanels.h"
 #include "ModelKit/BackgroundJob.h"
 #include "Platform/Paths.h"
 #include "ViewKit/AlertBoxes.h"
@@ -83,6 +87,51 @@ FileDialogFolderChooser::FileDialogFolderChooser(QWidget* parent, Options option
     : parent_(parent), options_(std::move(options)) {
     if (!options_.readFolder) options_.readFolder = &FileDialogFolderChooser::isReadableFolder;
     if (options_.home.empty()) options_.home = Paths::homeDirectory();
+    if (!options_.destination)
+        options_.destination = [](const std::string& path) { return MountTable::destination(path); };
+    portal_ = std::make_unique<PortalFileChooser>(options_.portalBus);
+}
+
+std::string FileDialogFolderChooser::answeringFolder(
+    const std::string& folder, const std::string& fallback,
+    const std::function<MountTable::Destination(const std::string&)>& destination) {
+    const MountTable::Destination reached = destination(folder);
+    if (!reached.mayNotAnswer) return folder;
+    // Listed there, the share shows without being entered.
+    std::string above = reached.mountPoint;
+    while (above != "/") {
+        above = Paths::deletingLastComponent(above);
+        if (!destination(above).mayNotAnswer) return above;
+    }
+    return fallback;
+}
+
+PortalFileChooser::Request FileDialogFolderChooser::portalRequest(const std::string& startDirectory,
+                                                                  const QString& prompt, const QString& message) const {
+    PortalFileChooser::Request request;
+    request.kind = PortalFileChooser::Request::Kind::openFolder;
+    request.title = message.isEmpty() ? prompt : message;
+    request.acceptLabel = prompt;
+    const std::string asked = Paths::standardized(startDirectory);
+    // The portal's panel reads its folder in the portal's process, never in this one.
+    request.currentFolder = asked.starts_with('/') ? asked : options_.home;
+    return request;
+}
+
+std::optional<std::optional<std::string>> FileDialogFolderChooser::choosePortal(const std::string& startDirectory,
+                                                                                const QString& prompt,
+                                                                                const QString& message) {
+    const PortalFileChooser::Answer answer =
+        PortalPanel::runModal(*portal_, portalRequest(startDirectory, prompt, message), parent_);
+    switch (answer.outcome) {
+        case PortalFileChooser::Outcome::chosen:
+            return std::optional<std::string>(answer.path);
+        case PortalFileChooser::Outcome::cancelled:
+            return std::optional<std::string>();
+        case PortalFileChooser::Outcome::unavailable:
+            break;
+    }
+    return std::nullopt;
 }
 
 FileDialogFolderChooser::~FileDialogFolderChooser() = default;
@@ -121,12 +170,18 @@ void FileDialogFolderChooser::configure(QFileDialog& dialog, const std::string& 
 
 QFileDialog* FileDialogFolderChooser::makePanel(const std::string& startDirectory, const QString& prompt,
                                                 const QString& message) {
-    const std::string& home = options_.home;
-    // Made with its folder, so that the toolkit does not visit the last one shown before.
-    auto* dialog = new QFileDialog(parent_, QString(), decoded(home));
+    // A home on a share is not entered either.
+    const std::string home = answeringFolder(options_.home, "/", options_.destination);
+    // Set to its folder before it shows, so that the toolkit does not visit the last one shown.
+    QFileDialog* dialog = ToolkitPanels::take(ToolkitPanels::Kind::folder, parent_);
     configure(*dialog, home, prompt, message);
-    const std::string asked = Paths::standardized(startDirectory);
-    if (asked.empty() || asked == home || !asked.starts_with('/')) return dialog;
+    // Nothing typed in a use before is taken for this one's choice.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    dialog->setWindowModality(Qt::NonModal);
+    const std::string standard = Paths::standardized(startDirectory);
+    if (!standard.starts_with('/')) return dialog;
+    const std::string asked = answeringFolder(standard, home, options_.destination);
+    if (asked == home) return dialog;
 
     // A read of the same folder that still waits is not joined by another: the folder does not
     // answer, and the panel stays at home.
@@ -146,6 +201,7 @@ QFileDialog* FileDialogFolderChooser::makePanel(const std::string& startDirector
     // Moves once the read answered that a folder is there, unless the user went elsewhere first;
     // a read that takes longer than the panel's patience is looked at seldom from then on.
     auto* look = new QTimer(dialog);
+    look->setObjectName(QString::fromLatin1(ToolkitPanels::kUseObjectName));  // goes with this use
     look->setInterval(kLookEvery);
     look->callOnTimeout([look, read, dialog = QPointer<QFileDialog>(dialog), since = QDeadlineTimer(options_.patience),
                          homeShown = QDir(decoded(home)).absolutePath()] {
@@ -181,6 +237,27 @@ QMessageBox* FileDialogFolderChooser::refusal(const QString& prompt) const {
 void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirectory, const QString& prompt,
                                                 QObject* context,
                                                 std::function<void(std::optional<std::string>)> chosen) {
+    if (portal_->isConnected()) {
+        PortalFileChooser::Request request = portalRequest(startDirectory, prompt, {});
+        request.modal = false;
+        request.parentWindow = PortalPanel::windowHandle(parent_ ? parent_ : QApplication::activeWindow());
+        portal_->ask(request, [this, startDirectory, prompt, guard = QPointer<QObject>(context),
+                               chosen = std::move(chosen)](const PortalFileChooser::Answer& answer) mutable {
+            if (!guard) return;
+            if (answer.outcome == PortalFileChooser::Outcome::unavailable) {
+                showLaterPanel(startDirectory, prompt, guard, std::move(chosen));
+                return;
+            }
+            chosen(answer.outcome == PortalFileChooser::Outcome::chosen ? std::optional<std::string>(answer.path)
+                                                                        : std::nullopt);
+        });
+        return;
+    }
+    showLaterPanel(startDirectory, prompt, context, std::move(chosen));
+}
+
+void FileDialogFolderChooser::showLaterPanel(const std::string& startDirectory, const QString& prompt,
+                                             QObject* context, std::function<void(std::optional<std::string>)> chosen) {
     if (!threadsCanStart()) {
         QMessageBox* box = refusal(prompt);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -191,37 +268,39 @@ void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirector
         return;
     }
     QFileDialog* dialog = makePanel(startDirectory, prompt, {});
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::NonModal);
-    QObject::connect(dialog, &QDialog::finished, dialog,
+    auto* use = new QObject(dialog);
+    use->setObjectName(QString::fromLatin1(ToolkitPanels::kUseObjectName));
+    QObject::connect(dialog, &QDialog::finished, use,
                      [dialog, guard = QPointer<QObject>(context), chosen = std::move(chosen)](int result) {
-                         if (!guard) return;
-                         chosen(result == QDialog::Accepted ? chosenFolder(*dialog) : std::nullopt);
+                         std::optional<std::string> folder =
+                             result == QDialog::Accepted ? chosenFolder(*dialog) : std::nullopt;
+                         // Kept for the next panel once this step is over.
+                         QMetaObject::invokeMethod(dialog, [dialog] { ToolkitPanels::giveBack(dialog); },
+                                                   Qt::QueuedConnection);
+                         if (guard) chosen(std::move(folder));
                      });
     dialog->show();
 }
 
 std::optional<std::string> FileDialogFolderChooser::chooseFolder(const std::string& startDirectory,
                                                                  const QString& prompt) {
-    if (!threadsCanStart()) {
-        const std::unique_ptr<QMessageBox> box(refusal(prompt));
-        box->exec();
-        return std::nullopt;
-    }
-    const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, {}));
-    return run(*dialog);
+    return chooseFolderWithMessage(startDirectory, prompt, {});
 }
 
 std::optional<std::string> FileDialogFolderChooser::chooseFolderWithMessage(const std::string& startDirectory,
                                                                             const QString& prompt,
                                                                             const QString& message) {
+    if (std::optional<std::optional<std::string>> chosen = choosePortal(startDirectory, prompt, message))
+        return *chosen;
     if (!threadsCanStart()) {
         const std::unique_ptr<QMessageBox> box(refusal(prompt));
         box->exec();
         return std::nullopt;
     }
-    const std::unique_ptr<QFileDialog> dialog(makePanel(startDirectory, prompt, message));
-    return run(*dialog);
+    QFileDialog* dialog = makePanel(startDirectory, prompt, message);
+    std::optional<std::string> folder = run(*dialog);
+    ToolkitPanels::giveBack(dialog);
+    return folder;
 }
 
 std::optional<std::string> FileDialogFolderChooser::run(QFileDialog& dialog) {

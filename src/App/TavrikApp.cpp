@@ -25,8 +25,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -41,12 +39,11 @@ const QString kCouldNotOpenFolder = "Tavrik could not open that folder. Choose a
 
 // The first-run guide's folder panel: folders only, starting at home, its message as the title.
 std::optional<std::string> chooseFolderToScan(QWidget* parent, const std::string& home) {
-    QFileDialog dialog(parent);
-    FileDialogFolderChooser::configure(dialog, home,
-                                       QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelPrompt));
-    dialog.setWindowTitle(QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelMessage));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    FileDialogFolderChooser::Options options;
+    options.home = home;
+    FileDialogFolderChooser chooser(parent, std::move(options));
+    return chooser.chooseFolderWithMessage(home, QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelPrompt),
+                                           QString::fromUtf8(OnboardingScanChoiceRules::kFolderPanelMessage));
 }
 
 }  // namespace

@@ -219,7 +219,9 @@ public:
     // --- Map freshness and summary export (DiskMapModelFreshness.cpp)
 
     // Checks in the background whether files under the mapped folder changed since the map
-    // was made; only a map with a recorded session generation is checked.
+    // was made; only a map with a recorded session generation is checked. A check that has not
+    // answered after kFreshnessDeadlineMilliseconds (its folder on a share that stopped
+    // answering) marks the map changed; the checks of a map elsewhere go on meanwhile.
     void refreshMapFreshness();
     // A finished or restored map, or a partial tree of a scan, is there to report.
     bool canExportSummary() const;

@@ -97,8 +97,10 @@ struct DiskMapModelServices {
     // system's (ScanFolderFacts::read, Paths::resolvingSymlinks), filled in by the model.
     std::function<ScanFolderFacts(const std::string& folder)> readScanFolder;
     std::function<std::string(const std::string& path)> resolvingSymlinks;
-    // The mount a folder lies on, read without touching the disk (main thread): reads of folders
-    // a scan is asked for go one at a time per mount. Empty: MountTable::mountPointHolding.
+    // The place a folder leads to: the mount reached through its links, read from the mount
+    // table and local folders only, never from a share (main thread). What reads a folder (for a
+    // scan asked for, a recent folder, a restore, a freshness check) goes one at a time per
+    // place. Empty: MountTable::destination.
     std::function<std::string(const std::string& folder)> mountPointOf;
 
     // What the command line asks to map (read once at launch).

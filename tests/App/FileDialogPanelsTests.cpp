@@ -410,9 +410,9 @@ struct MappedHome {
     std::optional<uint64_t> generation;
 };
 
-// Closing a panel, even cancelled, makes the toolkit save the panels' state: the file dialogs'
-// settings file in the settings folder, written through a lock file and a temporary file beside
-// it. With a map of the home ($HOME itself, its settings folder where the toolkit puts it) no
+// Deleting a panel, even one cancelled, makes the toolkit save the panels' state: the file
+// dialogs' settings file in the settings folder, written through a lock file and a temporary file
+// beside it. With a map of the home ($HOME itself, its settings folder where the toolkit puts it) no
 // open or save panel closed is a change of the map; a file saved anywhere else in the home still
 // is.
 TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
@@ -430,12 +430,17 @@ TEST(FileDialogPanels, AClosedPanelChangesNothingOnTheMapOfTheHome) {
 
     const std::string panelState = config + "/QtProject.conf";
     FileDialogFolderChooser chooser;
-    // The first panel makes the file; the later ones replace it.
     for (int round = 0; round < 2; ++round) {
         answerPanel(QString());
         EXPECT_EQ(chooser.chooseFolder(home.path(), "Scan Folder"), std::nullopt);
-        EXPECT_TRUE(std::filesystem::exists(panelState)) << "the panel saved its state";
         EXPECT_TRUE(unchanged()) << "open panel, round " << round;
+    }
+    // The application keeps its panels; one the toolkit deletes saves the state. The first makes
+    // the file, the later one replaces it.
+    for (int round = 0; round < 2; ++round) {
+        { QFileDialog deleted; }
+        EXPECT_TRUE(std::filesystem::exists(panelState)) << "the panel saved its state";
+        EXPECT_TRUE(unchanged()) << "deleted panel, round " << round;
     }
     QObject context;
     bool answered = false;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileDialog>
 #include <QImage>
 #include <QLinearGradient>
@@ -168,7 +169,11 @@ TEST(TaskLimitChild, DISABLED_ChooseFolder) {
     startAsTheApplicationDoes();
     TempDir home;
     const std::string asked = home.mkdirs("asked");
-    FileDialogFolderChooser chooser(nullptr, {.readFolder = {}, .home = home.path()});
+    // The toolkit's panel, whatever the session offers: it is the one that needs a thread.
+    FileDialogFolderChooser::Options options;
+    options.home = home.path();
+    options.portalBus = QDBusConnection(QStringLiteral("no such connection"));
+    FileDialogFolderChooser chooser(nullptr, std::move(options));
     QObject context;
     std::optional<std::optional<std::string>> answer;
     const auto choose = [&] {
