@@ -7,12 +7,15 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "ViewKit/ApplicationQuit.h"
+
 namespace {
 
 // Quit's keys from wherever the keyboard is. The window's own shortcut does not reach a window
-// held by a sheet (a tool window, a confirmation, the guide) nor the sheet itself: the toolkit
+// the toolkit holds behind a modal window (a file chooser) nor that window itself: the toolkit
 // gives a held window's shortcuts nothing. Typed there, the keys arrive as a plain key press,
 // which this takes for the menu's Quit. Where the shortcut works, its key press never arrives.
+// A window held behind a sheet lets the keys through as the keys that quit (ApplicationQuit).
 class QuitKeys final : public QObject {
 public:
     QuitKeys(QAction* quit, QObject* parent) : QObject(parent), quit_(quit) { qApp->installEventFilter(this); }
@@ -62,7 +65,10 @@ AppMenus::AppMenus(QMenuBar* menuBar, std::function<void(MenuCommand)> handler) 
             actions_.insert(command, action);
         }
     }
-    if (QAction* quit = actions_.value(MenuCommand::quit)) new QuitKeys(quit, this);
+    if (QAction* quit = actions_.value(MenuCommand::quit)) {
+        new QuitKeys(quit, this);
+        ApplicationQuit::setKeys(quit->shortcut());
+    }
     refresh(initial);
 }
 

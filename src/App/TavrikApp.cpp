@@ -63,16 +63,12 @@ TavrikApp::TavrikApp(Environment environment, QObject* parent)
     // Work still running at quit is stopped first, so that it ends while the process's stores
     // are still flushing rather than after them.
     connect(qApp, &QCoreApplication::aboutToQuit, model_.get(), [model = model_.get()] { model->stopBackgroundWork(); });
-    updates_ = std::make_unique<UpdateManager>(
-        environment.makeUpdaterController
-            ? environment.makeUpdaterController()
-            : makeStandardUpdater(settings_, [this]() -> QWidget* {
-                  // Over the sheet that is up (Update Settings, when the check came from it or from
-                  // the menu while it is open), else over the window.
-                  SheetHost& sheets = window_->sheets();
-                  if (QDialog* sheet = sheets.sheet(sheets.shownKey())) return sheet;
-                  return window_.get();
-              }));
+    // The updater's messages come over the sheet that is up (Update Settings, when the check came
+    // from it or from the menu while it is open), else over the window.
+    const auto messagesHost = [this]() -> SheetHost* { return &window_->sheets().frontmost(); };
+    updates_ = std::make_unique<UpdateManager>(environment.makeUpdaterController
+                                                   ? environment.makeUpdaterController()
+                                                   : makeStandardUpdater(settings_, messagesHost));
     CrashReportManager::Services crashReportServices =
         environment.crashReportServices.value_or(services_->crashReports());
     if (!crashReportServices.settings) crashReportServices.settings = settings_;
@@ -301,26 +297,25 @@ void TavrikApp::showCommandLineRefusal(const QString& message) {
 void TavrikApp::showNoFileManager(const std::string& folder) {
     const QString message = PlatformWords::text(PlatformWords::kNoFileManagerHere) +
                             QStringLiteral(" The folder is at ") + PlainText::fromBytes(folder) + QStringLiteral(".");
-    // One message at a time, however often the file manager fails to answer: the one up names
-    // the latest folder.
+    // One message at a time, however often the file manager fails to answer: the one up (or
+    // waiting its turn) names the latest folder.
     if (noFileManagerNotice_) {
         noFileManagerNotice_->setInformativeText(message);
-        noFileManagerNotice_->raise();
-        noFileManagerNotice_->activateWindow();
+        if (noFileManagerNotice_->isVisible()) {
+            noFileManagerNotice_->raise();
+            noFileManagerNotice_->activateWindow();
+        }
         return;
     }
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    if (!parent) parent = window_.get();
-    QMessageBox* box = AlertBoxes::make(parent, AlertSymbol::Kind::notice,
+    // Over the sheet the request came from, if one is up (the inspector, a tool window).
+    SheetHost& sheets = window_->sheets().frontmost();
+    QMessageBox* box = AlertBoxes::make(sheets.window(), AlertSymbol::Kind::notice,
                                         PlatformWords::text(PlatformWords::kShowInFileManager),
                                         PlatformWords::text(PlatformWords::kNoFileManager), message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setStandardButtons(QMessageBox::Ok);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
     noFileManagerNotice_ = box;
+    sheets.presentMessage(QStringLiteral("noFileManager"), box);
 }
 
 void TavrikApp::applicationWillTerminate() {

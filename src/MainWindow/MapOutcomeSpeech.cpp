@@ -4,6 +4,7 @@
 #include "MainWindow/MainWindowRules.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
+#include "ViewKit/WindowHold.h"
 
 #include <QWidget>
 
@@ -63,7 +64,7 @@ void MapOutcomeSpeech::refreshed() {
 
 void MapOutcomeSpeech::keysUnderSheet() {
     if (std::exchange(heldBySheet_, true)) return;
-    keysUnderSheet_ = window_->window()->focusWidget();
+    keysUnderSheet_ = WindowHold::keysUnder(window_);
 }
 
 void MapOutcomeSpeech::sheetsGone() {

@@ -26,16 +26,16 @@
 #include "Onboarding/OnboardingScanChoices.h"
 #include "Scanning/FinderActions.h"
 #include "ViewKit/AccessibleItems.h"
-#include "ViewKit/ScreenReader.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/ButtonKeys.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
 #include "ViewKit/PlainText.h"
+#include "ViewKit/ScreenReader.h"
+#include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/Theme.h"
-#include "ViewKit/WindowExposure.h"
 
 namespace {
 
@@ -352,7 +352,7 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
 OnboardingView::~OnboardingView() {
     if (alert_) {
         alert_->disconnect(this);
-        delete alert_;
+        if (alertHost_) alertHost_->dismiss(kAlertKey);
     }
 }
 
@@ -562,8 +562,7 @@ void OnboardingView::syncAlert() {
     if (!message) {
         if (alert_) {
             alert_->disconnect(this);
-            alert_->close();
-            alert_->deleteLater();
+            if (alertHost_) alertHost_->dismiss(kAlertKey);
             alert_ = nullptr;
         }
         return;
@@ -572,19 +571,20 @@ void OnboardingView::syncAlert() {
         AlertBoxes::setDetail(alert_, *message);
         return;
     }
-    // The message may carry a folder's name: plain text, wide enough for a path.
-    alert_ = AlertBoxes::make(this, AlertSymbol::Kind::warning, QStringLiteral("First Scan"),
-                              QString::fromUtf8(OnboardingRules::kAlertTitle),
-                              message->isEmpty() ? QString::fromUtf8(OnboardingRules::kAlertFallback) : *message);
-    alert_->setWindowModality(Qt::WindowModal);
+    // The message may carry a folder's name: plain text, wide enough for a path. A sheet over the
+    // window the guide is in (the main window, or the welcome sheet), once the window is on screen
+    // (a folder handed over as the tray brings it back) and no other sheet is up there.
+    alertHost_ = &SheetHost::over(this);
+    alert_ =
+        AlertBoxes::make(alertHost_->window(), AlertSymbol::Kind::warning, QStringLiteral("First Scan"),
+                         QString::fromUtf8(OnboardingRules::kAlertTitle),
+                         message->isEmpty() ? QString::fromUtf8(OnboardingRules::kAlertFallback) : *message);
     alert_->setStandardButtons(QMessageBox::Ok);
     connect(alert_, &QMessageBox::finished, this, [this] {
-        if (alert_) alert_->deleteLater();
         alert_ = nullptr;
         model_->dismissScanError();
     });
-    // Not before the window is on screen (a folder handed over as the tray brings it back).
-    WindowExposure::whenSettled(this, alert_, [alert = alert_] { alert->open(); });
+    alertHost_->presentMessage(kAlertKey, alert_);
 }
 
 // --- Keys

@@ -6,13 +6,14 @@
 //
 // Each page opens with the keyboard on its own action (the forward button, on the review page the
 // primary scan choice), without the ring: when the guide appears, and when a page change takes
-// away the control that had the focus. What the user does goes to the model: the footer's buttons and the step bar change the page,
-// Return presses the page's default action (the forward button, on the review page the primary
-// scan choice) unless a control that takes Return holds the focus with its ring showing (a
+// away the control that had the focus. What the user does goes to the model: the footer's buttons and the
+// step bar change the page, Return presses the page's default action (the forward button, on the review page
+// the primary scan choice) unless a control that takes Return holds the focus with its ring showing (a
 // button, a step, a choice: a control clicked shows no ring and leaves Return to the page), a
 // folder dropped anywhere on the guide becomes the pending drop, and the
 // application becoming active re-checks access on the access page. A refused drop or start shows
-// the alert "Couldn’t start the scan", whose dismissal clears the message. In the welcome guide
+// the alert "Couldn’t start the scan" as a sheet over the guide's window, whose dismissal clears
+// the message. In the welcome guide
 // the close button and Escape ask to close it (`closeRequested`).
 //
 // Page changes cross-fade the artwork (0.24 s) and, in one ease-out of 0.22 s over the content
@@ -37,6 +38,7 @@
 #include "ViewKit/ViewEnvironment.h"
 
 class MotionValues;
+class SheetHost;
 class OnboardingAccessCard;
 class OnboardingArtworkPanel;
 class OnboardingFooter;
@@ -77,7 +79,7 @@ public:
     OnboardingAccessCard* accessCard() const;
     OnboardingScanChoiceList* scanChoices() const;
     QWidget* card() const;
-    // The alert while it is shown, else null.
+    // The alert while it is up or waits its turn (a sheet over the guide's window), else null.
     QMessageBox* alertBox() const { return alert_; }
     bool isDropTargeted() const { return dropTargeted_; }
     // The overlay a drag shows over the card (hidden once it has faded out).
@@ -143,6 +145,8 @@ private:
     OnboardingViewParts::CardFrame* frame_;
     OnboardingViewParts::DropOverlay* dropOverlay_;
     QPointer<QMessageBox> alert_;
+    QPointer<SheetHost> alertHost_;  // where the alert is up or waits its turn
+    static inline const QString kAlertKey = QStringLiteral("scanAlert");
     bool dropTargeted_ = false;
     // Turns come from the view timeline, which tests drive by hand.
     CoalescedRefresh refresh_{this, [this] { refresh(); }, &environment_.viewTimeline()};

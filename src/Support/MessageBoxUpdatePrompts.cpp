@@ -2,43 +2,61 @@
 
 #include "Support/FeedUpdaterController.h"
 #include "ViewKit/AlertBoxes.h"
+#include "ViewKit/SheetHost.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
-MessageBoxUpdatePrompts::MessageBoxUpdatePrompts(std::function<QWidget*()> window, PageOpener openPage)
-    : window_(std::move(window)),
+namespace {
+const QString kMessageKey = QStringLiteral("softwareUpdate");
+}  // namespace
+
+MessageBoxUpdatePrompts::MessageBoxUpdatePrompts(std::function<SheetHost*()> host, PageOpener openPage)
+    : host_(std::move(host)),
       openPage_(openPage ? std::move(openPage) : [](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
 
 MessageBoxUpdatePrompts::~MessageBoxUpdatePrompts() {
-    if (current_) current_->close();
+    takeDown();
 }
 
-QMessageBox* MessageBoxUpdatePrompts::present(const QString& text, const QString& detail, AlertSymbol::Kind kind) {
+void MessageBoxUpdatePrompts::takeDown() {
     if (current_) {
-        // The replaced message goes without running its buttons' actions.
         current_->disconnect();
-        current_->close();
+        if (currentHost_) currentHost_->dismiss(kMessageKey);
     }
+    current_ = nullptr;
+    currentHost_ = nullptr;
+}
+
+QMessageBox* MessageBoxUpdatePrompts::make(const QString& text, const QString& detail,
+                                           AlertSymbol::Kind kind) {
+    // The replaced message goes without running its buttons' actions.
+    takeDown();
     showsChecking_ = false;
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent && window_) parent = window_();
-    QMessageBox* box = AlertBoxes::make(parent, kind, QStringLiteral("Software Update"), text, detail);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    SheetHost* host = host_ ? host_() : nullptr;
+    QMessageBox* box = AlertBoxes::make(host ? host->window() : nullptr, kind,
+                                        QStringLiteral("Software Update"), text, detail);
     current_ = box;
+    currentHost_ = host;
     return box;
 }
 
+void MessageBoxUpdatePrompts::show(QMessageBox* box) {
+    if (currentHost_) {
+        currentHost_->presentMessage(kMessageKey, box);
+    } else {
+        delete box;
+    }
+}
+
 void MessageBoxUpdatePrompts::showPackageManagerNotice() {
-    QMessageBox* box = present(QStringLiteral("Tavrik's updates come from your system's package manager."),
-                               QStringLiteral("Update Tavrik with your package manager or software centre, "
-                                              "together with the rest of your system."));
+    QMessageBox* box = make(QStringLiteral("Tavrik's updates come from your system's package manager."),
+                            QStringLiteral("Update Tavrik with your package manager or software centre, "
+                                           "together with the rest of your system."));
     box->setStandardButtons(QMessageBox::Ok);
-    box->open();
+    show(box);
 }
 
 void MessageBoxUpdatePrompts::showChecking(std::function<void()> cancel) {
@@ -46,51 +64,51 @@ void MessageBoxUpdatePrompts::showChecking(std::function<void()> cancel) {
         current_->raise();
         return;
     }
-    QMessageBox* box = present(QStringLiteral("Checking for updates\u2026"), QString());
+    QMessageBox* box = make(QStringLiteral("Checking for updates\u2026"), QString());
     showsChecking_ = true;
     box->setStandardButtons(QMessageBox::Cancel);
     QObject::connect(box, &QMessageBox::rejected, box, [cancel = std::move(cancel)] { cancel(); });
-    box->open();
+    show(box);
 }
 
 void MessageBoxUpdatePrompts::hideChecking() {
-    if (current_ && showsChecking_) {
-        current_->disconnect();
-        current_->close();
-    }
+    if (current_ && showsChecking_) takeDown();
     showsChecking_ = false;
 }
 
 void MessageBoxUpdatePrompts::showUpToDate(const QString& installedVersion) {
-    QMessageBox* box = present(QStringLiteral("Tavrik is up to date."),
-                               QStringLiteral("Version ") + installedVersion +
-                                   QStringLiteral(" is the newest version available."));
+    QMessageBox* box = make(
+        QStringLiteral("Tavrik is up to date."),
+        QStringLiteral("Version ") + installedVersion + QStringLiteral(" is the newest version available."));
     box->setStandardButtons(QMessageBox::Ok);
-    box->open();
+    show(box);
 }
 
 void MessageBoxUpdatePrompts::showUpdateAvailable(const QString& latestVersion, const QString& installedVersion,
                                                   const QUrl& page) {
     QMessageBox* box =
-        present(QStringLiteral("Tavrik ") + latestVersion + QStringLiteral(" is available."),
-                QStringLiteral("You have version ") + installedVersion +
-                    QStringLiteral(". The release page tells what is new and how to install it."));
+        make(QStringLiteral("Tavrik ") + latestVersion + QStringLiteral(" is available."),
+             QStringLiteral("You have version ") + installedVersion +
+                 QStringLiteral(". The release page tells what is new and how to install it."));
     QPushButton* open = box->addButton(QStringLiteral("Open Release Page"), QMessageBox::AcceptRole);
     QPushButton* later = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
     open->setObjectName(QStringLiteral("openReleasePage"));
     box->setDefaultButton(open);
     box->setEscapeButton(later);
     QObject::connect(open, &QPushButton::clicked, box, [opener = openPage_, page] { opener(page); });
-    box->open();
+    show(box);
 }
 
 void MessageBoxUpdatePrompts::showCheckFailed(const QString& reason) {
-    QMessageBox* box = present(QStringLiteral("Tavrik could not check for updates."), reason, AlertSymbol::Kind::warning);
+    QMessageBox* box =
+        make(QStringLiteral("Tavrik could not check for updates."), reason, AlertSymbol::Kind::warning);
     box->setStandardButtons(QMessageBox::Ok);
-    box->open();
+    show(box);
 }
 
-std::unique_ptr<UpdaterController> makeStandardUpdater(SettingsStore* settings, std::function<QWidget*()> window) {
-    return std::make_unique<FeedUpdaterController>(FeedUpdaterController::Services::standard(settings),
-                                                   std::make_unique<MessageBoxUpdatePrompts>(std::move(window)));
+std::unique_ptr<UpdaterController> makeStandardUpdater(SettingsStore* settings,
+                                                       std::function<SheetHost*()> host) {
+    return std::make_unique<FeedUpdaterController>(
+        FeedUpdaterController::Services::standard(settings),
+        std::make_unique<MessageBoxUpdatePrompts>(std::move(host)));
 }

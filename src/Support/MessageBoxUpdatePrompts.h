@@ -1,7 +1,7 @@
 #pragma once
-// The updater's messages as window-modal message boxes over the application's frontmost window
-// (a modal window that is up, else the window `window` names: the open sheet or the main window),
-// one at a time: a new message replaces the one shown.
+// The updater's messages as message sheets (SheetHost::presentMessage) on the host `host` names
+// as each comes (the frontmost sheet's, as the application gives it: over Update Settings when it
+// is up, else over the main window), one at a time: a new message replaces the one shown.
 // Every text is plain text, beside the application's own symbol. "Open Release Page" hands the
 // page to the desktop's browser; nothing else opens it. GUI thread only.
 
@@ -16,15 +16,16 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+class SheetHost;
 
 class MessageBoxUpdatePrompts final : public UpdatePrompts {
 public:
     using PageOpener = std::function<void(const QUrl&)>;
 
-    // `window`: the window to speak over (the open sheet, else the main window; may return null);
-    // `openPage`: QDesktopServices::openUrl when empty.
-    explicit MessageBoxUpdatePrompts(std::function<QWidget*()> window, PageOpener openPage = {});
+    // `host`: where to speak (the host of the sheets over the frontmost sheet, else over the main
+    // window; a message comes nowhere while it returns null); `openPage`: QDesktopServices::openUrl
+    // when empty.
+    explicit MessageBoxUpdatePrompts(std::function<SheetHost*()> host, PageOpener openPage = {});
     ~MessageBoxUpdatePrompts() override;
 
     void showPackageManagerNotice() override;
@@ -39,14 +40,20 @@ public:
     QMessageBox* currentMessage() const { return current_; }
 
 private:
-    QMessageBox* present(const QString& text, const QString& detail,
-                         AlertSymbol::Kind kind = AlertSymbol::Kind::notice);
+    // A new message in place of the one shown, not shown yet: `show` puts it up.
+    QMessageBox* make(const QString& text, const QString& detail,
+                      AlertSymbol::Kind kind = AlertSymbol::Kind::notice);
+    void show(QMessageBox* box);
+    // Takes the message shown down, without running its buttons' actions.
+    void takeDown();
 
-    std::function<QWidget*()> window_;
+    std::function<SheetHost*()> host_;
     PageOpener openPage_;
     QPointer<QMessageBox> current_;
+    QPointer<SheetHost> currentHost_;
     bool showsChecking_ = false;
 };
 
-// This build's updater (its feed, or the package manager) with its messages over `window`.
-std::unique_ptr<UpdaterController> makeStandardUpdater(SettingsStore* settings, std::function<QWidget*()> window);
+// This build's updater (its feed, or the package manager) with its messages on `host`.
+std::unique_ptr<UpdaterController> makeStandardUpdater(SettingsStore* settings,
+                                                       std::function<SheetHost*()> host);

@@ -5,8 +5,9 @@
 //
 // The confirmation lists exactly what will move, and only that moves: the items its model bound
 // as it opened (presentBoundConfirmation), or what the window bound itself and hands to `move`
-// (presentConfirmation). While it is up it holds the window behind it (WindowHold): nothing there
-// acts, whatever reaches it (assistive technology too), until the sheet goes, however it goes.
+// (presentConfirmation). While it is up it holds the window behind it, as every sheet does
+// (SheetHost, WindowHold): nothing there acts, whatever reaches it (assistive technology too),
+// until the sheet goes, however it goes.
 // Its dismissal (Cancel, Escape, the window's close button) takes it down and runs `cancel`, as
 // its going in any other way does (the window closing under it), once; its confirming signal
 // (`moveRequested` unless named) takes it down first and then runs `move`, so the move runs under
@@ -48,7 +49,6 @@
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
-#include "ViewKit/WindowHold.h"
 
 namespace MoveSheetPresenting {
 
@@ -82,7 +82,6 @@ void presentConfirmation(SheetHost& sheets, const QString& key, Confirmation* vi
     QObject::connect(view, &QObject::destroyed, context, letGo);
     // Where the keys are now (the button that asked) is where the move's report gives them back.
     FocusRing::noteKeys(sheets.window());
-    WindowHold::whileShown(view, sheets.window());
     sheets.present(
         key, view,
         [context = QPointer<QObject>(context), letGo] {

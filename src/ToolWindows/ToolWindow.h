@@ -17,8 +17,8 @@
 // - Its own sheets (confirmation, report) go through `sheets()`: they stack on the tool sheet
 //   and come up one at a time. Build them with MoveSheetFrame and PathCardList
 //   (ViewKit/MoveSheets.h), with the intended default button set explicitly, and put a move's
-//   confirmation and report up through MoveSheetPresenting, which holds the window while the
-//   confirmation is up.
+//   confirmation and report up through MoveSheetPresenting. Every sheet holds the window under
+//   it while it is up (SheetHost).
 // - It never closes the main window's other sheets and never calls the main window: it acts on
 //   its models only. The main window coordinates the tools from the models' published state.
 // GUI thread only.

@@ -2,12 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
 
 bool quitting = false;
+
+QKeySequence& quitKeys() {
+    static QKeySequence keys;
+    return keys;
+}
 
 // Sees the quit arrive at the application object before the application closes its windows for
 // it; the quit is over (done or called off) by the next turn of the event loop.
@@ -38,6 +45,22 @@ void watch() {
 
 bool inProgress() {
     return quitting;
+}
+
+}  // namespace ApplicationQuit
+
+namespace ApplicationQuit {
+
+void setKeys(const QKeySequence& keys) {
+    quitKeys() = keys;
+}
+
+bool areKeys(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    const QKeySequence& keys = quitKeys();
+    if (keys.isEmpty()) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return QKeySequence(key->keyCombination()).matches(keys) == QKeySequence::ExactMatch;
 }
 
 }  // namespace ApplicationQuit

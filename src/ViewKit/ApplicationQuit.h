@@ -4,6 +4,12 @@
 // close, and one that says no calls the quit off; a sheet that refuses the user's close while its
 // work must not be left, or a window held behind a sheet, lets this close through. Main thread
 // only.
+//
+// The keys that quit (File › Quit's shortcut) are the application's to name; whatever holds a
+// window's keys lets them through, so they quit from every window, held or not.
+
+class QEvent;
+class QKeySequence;
 
 namespace ApplicationQuit {
 
@@ -13,5 +19,10 @@ void watch();
 
 // A quit is under way: the windows are being closed for it.
 bool inProgress();
+
+// Names the keys that quit; none (the default) names none.
+void setKeys(const QKeySequence& keys);
+// Whether `event` is a key press (or the shortcut check before one) of the keys that quit.
+bool areKeys(const QEvent* event);
 
 }  // namespace ApplicationQuit

@@ -1,21 +1,20 @@
-#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/ApplicationQuit.h"
 #include "ViewKit/ScreenFit.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetButtons.h"
 #include "ViewKit/WindowExposure.h"
+#include "ViewKit/WindowHold.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -60,102 +59,6 @@ void focusOpeningButton(QDialog* sheet) {
     if (QPushButton* opening = SheetButtons::openingFocus(sheet)) opening->setFocus(Qt::OtherFocusReason);
 }
 
-// Holds a window's input while a sheet is up: what the pointer, the keyboard, a drop or a
-// shortcut would do to the window (the whole window the sheet's host is in), except to its menu
-// bar, does not arrive, and the window cannot be closed but by the application quitting. The
-// menus the bar opens are windows of their own and stay live; what they offer over a sheet is
-// their owner's to say (the application leaves only its Quit over a sheet that holds the whole
-// window). Sheets stacked on the window are windows of their own too, and stay live. Lives as
-// long as the sheet's dialog.
-//
-// Not a modal dialog: the toolkit would hold the menu bar with the window, and File › Quit could
-// not be chosen with the pointer while the sheet is up.
-class ContentHold final : public QObject {
-public:
-    ContentHold(QWidget* window, QDialog* sheet)
-        : QObject(sheet), window_(window->window()), sheet_(sheet), hostIsWindow_(window->isWindow()) {
-        ApplicationQuit::watch();
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A sheet taken down holds nothing, though its dialog is deleted only later.
-        if (!window_ || !sheet_ || !sheet_->isVisible()) return false;
-        if (!isInput(event->type()) || !holds(watched, event)) return false;
-        // Refused, not merely unseen: a close or a drop that nobody accepts does not happen.
-        event->ignore();
-        return true;
-    }
-
-private:
-    static bool isInput(QEvent::Type type) {
-        switch (type) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::MouseMove:
-            case QEvent::Wheel:
-            case QEvent::HoverEnter:
-            case QEvent::HoverMove:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride:
-            case QEvent::Shortcut:
-            case QEvent::ContextMenu:
-            case QEvent::ToolTip:
-            case QEvent::WhatsThis:
-            case QEvent::TouchBegin:
-            case QEvent::TouchUpdate:
-            case QEvent::TouchEnd:
-            case QEvent::DragEnter:
-            case QEvent::DragMove:
-            case QEvent::Drop:
-            case QEvent::Close:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    bool holds(QObject* watched, const QEvent* event) const {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Close) {
-            // The application quitting closes every window, this one too: a hold that refused it
-            // would call the quit off. The sheet a sheet stacks on is closed by its own presenter
-            // as it sees fit; only the user's close (its window's close button) is held there.
-            if (watched != window_ || ApplicationQuit::inProgress()) return false;
-            return hostIsWindow_ || event->spontaneous();
-        }
-        if (type == QEvent::Shortcut) {
-            // A shortcut of the window's content (an action or shortcut of one of its widgets),
-            // not of a menu.
-            if (auto* action = qobject_cast<QAction*>(watched)) {
-                const QList<QObject*> owners = action->associatedObjects();
-                return !owners.isEmpty() && std::all_of(owners.begin(), owners.end(), [this](QObject* owner) {
-                    return isHeld(qobject_cast<QWidget*>(owner));
-                });
-            }
-            if (!watched->isWidgetType()) return isHeld(qobject_cast<QWidget*>(watched->parent()));
-        }
-        return isHeld(qobject_cast<QWidget*>(watched));
-    }
-
-    // In the window (the window itself included), outside its menu bar.
-    bool isHeld(QWidget* widget) const {
-        if (!widget || (widget != window_ && !window_->isAncestorOf(widget))) return false;
-        const auto* main = qobject_cast<QMainWindow*>(window_.data());
-        QWidget* bar = main ? main->menuWidget() : nullptr;
-        return !(bar && (widget == bar || bar->isAncestorOf(widget)));
-    }
-
-    QPointer<QWidget> window_;
-    // As a widget: the hold sees the events of the sheet's own destruction (its children going),
-    // when the dialog is a dialog no longer.
-    QPointer<QWidget> sheet_;
-    bool hostIsWindow_;
-};
-
 }  // namespace
 
 SheetHost::SheetHost(QWidget* window) : QObject(window), window_(window) {
@@ -163,15 +66,45 @@ SheetHost::SheetHost(QWidget* window) : QObject(window), window_(window) {
 }
 
 SheetHost::~SheetHost() {
-    // Waiting contents were never given a parent.
+    // Waiting contents and messages are the host's until they come up.
     for (Request& request : waiting_) delete request.content.data();
 }
 
 namespace {
 constexpr const char* kSubjectProperty = "tavrikSheetSubject";
+constexpr const char* kStandsForWindowProperty = "tavrikSheetStandsForWindow";
+// On a sheet's window: the widget the sheets stacked on it are hosted on (its content, or the
+// message that is the sheet).
+constexpr const char* kSheetContentProperty = "tavrikSheetContent";
+
+// What the sheets over `widget`'s window are hosted on.
+QWidget* hostedOn(QWidget* widget) {
+    QWidget* window = widget->window();
+    QWidget* content = window->property(kSheetContentProperty).value<QWidget*>();
+    return content ? content : window;
+}
+
 }  // namespace
 
-constexpr const char* kStandsForWindowProperty = "tavrikSheetStandsForWindow";
+SheetHost* SheetHost::existingOn(QWidget* on) {
+    for (SheetHost* host : on->findChildren<SheetHost*>(Qt::FindDirectChildrenOnly)) {
+        if (host->window_ == on) return host;
+    }
+    return nullptr;
+}
+
+SheetHost& SheetHost::over(QWidget* widget) {
+    QWidget* on = hostedOn(widget);
+    SheetHost* host = existingOn(on);
+    return host ? *host : *new SheetHost(on);
+}
+
+SheetHost& SheetHost::frontmost() {
+    SheetHost* host = this;
+    while (host->shown_)
+        host = &over(host->shown_);
+    return *host;
+}
 
 void SheetHost::setStandsForWindow(QWidget* content) {
     content->setProperty(kStandsForWindowProperty, true);
@@ -187,7 +120,20 @@ void SheetHost::present(const QString& key, QWidget* content, std::function<void
         delete content;
         return;
     }
-    waiting_.push_back({key, content, std::move(onUserClose), fixedSize, std::move(mayUserClose), holds});
+    waiting_.push_back(
+        {key, content, false, std::move(onUserClose), fixedSize, std::move(mayUserClose), holds});
+    if (!shown_) showNext();
+}
+
+void SheetHost::presentMessage(const QString& key, QDialog* box, std::function<void()> onUserClose,
+                               Holds holds) {
+    if (isPresented(key)) {
+        delete box;
+        return;
+    }
+    // The host deletes it once it went, like every sheet's window.
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    waiting_.push_back({key, box, true, std::move(onUserClose), std::nullopt, {}, holds});
     if (!shown_) showNext();
 }
 
@@ -213,13 +159,61 @@ void SheetHost::showNext() {
 void SheetHost::show(Request request) {
     heldKeys_.removeAll(request.key);
     shownHolds_ = request.holds;
-    auto* dialog = new SheetDialog(
-        window_, [this, key = request.key, mayUserClose = std::move(request.mayUserClose)] {
-            return !heldKeys_.contains(key) && (!mayUserClose || mayUserClose());
-        });
+    QDialog* dialog =
+        request.isMessage ? showable(qobject_cast<QDialog*>(request.content.data())) : frame(request);
     dialog->setObjectName(request.key);
+    WindowHold::whileShown(dialog, window_);
+    shownKey_ = request.key;
+    shown_ = dialog;
+    showing_ = dialog;
+    connect(dialog, &QDialog::finished, this,
+            [this, key = request.key, dialog, onUserClose = std::move(request.onUserClose)] {
+                dialog->deleteLater();
+                // A sheet still up was closed by the user, not by dismiss().
+                if (showing_ != dialog) return;
+                shown_ = nullptr;
+                showing_ = nullptr;
+                shownKey_.clear();
+                if (onUserClose) onUserClose();
+                showNext();
+                if (!shown_) emit sheetsGone();
+            });
+    // A sheet deleted while it is up (by its owner, or with what it showed) is gone too, and the
+    // next one comes up.
+    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        if (showing_ != dialog) return;
+        shown_ = nullptr;
+        showing_ = nullptr;
+        shownKey_.clear();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showNext();
+                if (!shown_) emit sheetsGone();
+            },
+            Qt::QueuedConnection);
+    });
+    dialog->show();
+    if (!request.isMessage) focusOpeningButton(dialog);
+    ScreenReader::say(dialog, request.content->property(kSubjectProperty).toString());
+    emit sheetShown(request.key);
+}
+
+QDialog* SheetHost::showable(QDialog* box) {
+    // A sheet of the window, not a window the toolkit holds the others for: the window's menu bar
+    // stays live (Quit), and the hold does the rest.
+    box->setWindowModality(Qt::NonModal);
+    box->setParent(window_, (box->windowFlags() & ~Qt::WindowType_Mask) | Qt::Sheet);
+    box->setProperty(kSheetContentProperty, QVariant::fromValue<QWidget*>(box));
+    return box;
+}
+
+QDialog* SheetHost::frame(const Request& request) {
+    auto* dialog = new SheetDialog(window_, [this, key = request.key, mayUserClose = request.mayUserClose] {
+        return !heldKeys_.contains(key) && (!mayUserClose || mayUserClose());
+    });
+    dialog->setProperty(kSheetContentProperty, QVariant::fromValue<QWidget*>(request.content.data()));
     if (request.content->property(kStandsForWindowProperty).toBool()) AccessibleItems::makeWindow(dialog);
-    new ContentHold(window_, dialog);
     // A content that names itself titles its sheet; any other takes the window's title.
     const QString title = request.content->windowTitle();
     dialog->setWindowTitle(title.isEmpty() ? window_->windowTitle() : title);
@@ -243,31 +237,18 @@ void SheetHost::show(Request request) {
     }
     // Return presses only the button the sheet names, never whichever one holds the focus.
     SheetButtons::settle(dialog);
-    shownKey_ = request.key;
-    shown_ = dialog;
-    connect(dialog, &QDialog::finished, this,
-            [this, key = request.key, dialog, onUserClose = std::move(request.onUserClose)] {
-                dialog->deleteLater();
-                // A sheet still up was closed by the user, not by dismiss().
-                if (shown_ != dialog) return;
-                shown_ = nullptr;
-                shownKey_.clear();
-                if (onUserClose) onUserClose();
-                showNext();
-                if (!shown_) emit sheetsGone();
-            });
-    dialog->show();
-    focusOpeningButton(dialog);
-    ScreenReader::say(dialog, request.content->property(kSubjectProperty).toString());
-    emit sheetShown(request.key);
+    return dialog;
 }
 
 void SheetHost::dismiss(const QString& key) {
     if (shown_ && shownKey_ == key) {
         QPointer<QDialog> dialog = shown_;
         shown_ = nullptr;
+        showing_ = nullptr;
         shownKey_.clear();
         dialog->done(QDialog::Rejected);
+        // Also where its owner cut it from everyone before taking it down.
+        if (dialog) dialog->deleteLater();
         showNext();
         if (!shown_) emit sheetsGone();
         return;
@@ -307,9 +288,13 @@ QDialog* SheetHost::sheet(const QString& key) const {
 }
 
 void SheetHost::raiseShown() {
-    if (!shown_) return;
-    shown_->raise();
-    shown_->activateWindow();
+    // Each sheet above what it stands on, the one in front taking the keyboard.
+    QDialog* front = shown_;
+    for (SheetHost* host = this; host && host->shown_; host = existingOn(hostedOn(host->shown_))) {
+        front = host->shown_;
+        front->raise();
+    }
+    if (front) front->activateWindow();
 }
 
 void SheetHost::setUserClosable(const QString& key, bool closable) {

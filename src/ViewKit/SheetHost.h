@@ -7,13 +7,19 @@
 // owner's `onUserClose` so the owner's state follows. A sheet may refuse the user's close for a
 // while (`mayUserClose`), e.g. while the work it shows must not be left.
 //
-// A sheet holds its window while it is up: the window's content takes no input, cannot be closed
-// (but by the application quitting) and accepts no drop. Its menu bar stays live, so File › Quit
-// can be chosen over any sheet, with the keys or the pointer. A sheet holds the whole window
-// unless it is presented as holding only the window's content; the menus' owner offers nothing
-// but Quit while a sheet holds the whole window (`holdsWholeWindow`), and every command over one
-// that holds only the content, so the commands can act on the sheet's own subject
-// (Help › Check for Updates… over Update Settings).
+// A sheet holds its window while it is up, as a modal sheet does on every desktop (WindowHold):
+// nothing in the window acts (keys, pointer, hover, drops, assistive technology), the window
+// cannot be closed (but by the application quitting), and activating the window (a click beside
+// the sheet, Alt+Tab, a taskbar) brings the sheet forward with the keys in it; the window manager
+// is told the sheet is modal to its window. The window's menu bar stays live, so File › Quit can
+// be chosen over any sheet, with the keys or the pointer. A sheet holds the whole window unless it
+// is presented as holding only the window's content; the menus' owner offers nothing but Quit
+// while a sheet holds the whole window (`holdsWholeWindow`), and every command over one that
+// holds only the content, so the commands can act on the sheet's own subject (Help › Check for
+// Updates… over Update Settings).
+//
+// A message (a QMessageBox the application shows) is a sheet too: `presentMessage` puts the box
+// itself up as the sheet, waiting its turn like any other and holding its window the same way.
 //
 // A sheet belongs to its window on screen: asked for while the window is on its way there (shown
 // but not yet exposed, as at launch), it waits until the window is exposed, so that the window
@@ -21,9 +27,10 @@
 // over a window it does not know yet. A hidden window's sheets come up at once, with no window
 // manager to place them.
 //
-// Sheets of a sheet (a tool window's own confirmation) use a SheetHost of their own made on that
-// sheet's content, so they stack on it instead of waiting behind it. A sheet is titled with its
-// content's window title when the content has one, else with the window's.
+// Sheets of a sheet (a tool window's own confirmation, a message over Update Settings) use a
+// SheetHost of their own made on that sheet's content (`over`), so they stack on it instead of
+// waiting behind it; what answers the frontmost sheet goes to `frontmost`. A sheet is titled with
+// its content's window title when the content has one, else with the window's.
 // Main thread only.
 
 #include <QObject>
@@ -51,6 +58,14 @@ public:
     explicit SheetHost(QWidget* window);
     ~SheetHost() override;
 
+    // The host of the sheets over the window `widget` is in: that window's own (made on first
+    // use), or, where that window is a sheet, the host of the sheets stacked on it (made on its
+    // content, or on the message that is the sheet).
+    static SheetHost& over(QWidget* widget);
+    // The host of the sheets over the frontmost sheet of this window (over the sheets stacked on
+    // the one up now, and so on); this host when no sheet is up.
+    SheetHost& frontmost();
+
     // The window the sheets are presented over.
     QWidget* window() const { return window_; }
 
@@ -62,6 +77,13 @@ public:
     void present(const QString& key, QWidget* content, std::function<void()> onUserClose,
                  std::optional<QSize> fixedSize = std::nullopt, std::function<bool()> mayUserClose = {},
                  Holds holds = Holds::window);
+    // Asks for the sheet `key` that is `box` itself, a message made for it (taken over; its own
+    // buttons close it, and it is deleted once it went), as `present` asks for a sheet. The box
+    // is shown by the host when its turn comes, as a sheet of the window (not as a modal dialog of
+    // the toolkit's). `onUserClose` runs when it closes by its own buttons, Escape or its close
+    // button, not by `dismiss`.
+    void presentMessage(const QString& key, QDialog* box, std::function<void()> onUserClose = {},
+                        Holds holds = Holds::window);
     // What the sheet holding `content` is about ("Downloads, 3 MB, /home/pat/Downloads"): a
     // screen reader says it as the sheet comes up, after the sheet's own title. Call before
     // `present`.
@@ -88,8 +110,8 @@ public:
     // While false, the user cannot close the sheet `key` (Escape and its window's close button do
     // nothing); its own buttons and `dismiss` still can. Every sheet starts closable.
     void setUserClosable(const QString& key, bool closable);
-    // Puts the sheet up now, if any, above its window and gives it the keyboard: for whoever
-    // raised the window over it.
+    // Puts the frontmost sheet over the window (the one up now, or one stacked on it), if any,
+    // above its window and gives it the keyboard: for whoever raised the window over it.
     void raiseShown();
 
 signals:
@@ -101,7 +123,8 @@ signals:
 private:
     struct Request {
         QString key;
-        QPointer<QWidget> content;
+        QPointer<QWidget> content;  // the message box itself for a message
+        bool isMessage = false;
         std::function<void()> onUserClose;
         std::optional<QSize> fixedSize;
         std::function<bool()> mayUserClose;
@@ -109,10 +132,16 @@ private:
     };
     void showNext();
     void show(Request request);
+    // The sheet's window: a frame made for a content, or the message made a sheet of the window.
+    QDialog* frame(const Request& request);
+    QDialog* showable(QDialog* box);
+    // The host made on `on`, if any.
+    static SheetHost* existingOn(QWidget* on);
 
     QWidget* window_;
     QString shownKey_;
     QPointer<QDialog> shown_;
+    QDialog* showing_ = nullptr;  // the same, to know it as it is deleted
     Holds shownHolds_ = Holds::window;
     std::deque<Request> waiting_;
     QStringList heldKeys_;

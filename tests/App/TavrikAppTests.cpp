@@ -4,25 +4,29 @@
 
 #include "App/AppMenus.h"
 #include "App/AppServices.h"
-#include "MenuBar/MenuBarExtra.h"
-#include "ViewKit/SheetHost.h"
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
-#include "Platform/FileManagerHandOff.h"
-#include "Support/CrashReportView.h"
-#include "Support/UpdatesView.h"
-#include "ToolWindows/ToolWindow.h"
+#include "DiskMap/DiskMapModelTestSupport.h"
+#include "MainWindow/MainWindowState.h"
+#include "MainWindow/MainWindowView.h"
+#include "MainWindow/RecommendationPanel.h"
+#include "MainWindow/StatusViews/MetricCard.h"
+#include "MenuBar/MenuBarExtra.h"
 #include "Onboarding/OnboardingParts.h"
 #include "Onboarding/OnboardingView.h"
-#include "MainWindow/MainWindowView.h"
-#include "DiskMap/DiskMapModelTestSupport.h"
+#include "Platform/FileManagerHandOff.h"
+#include "Support/CrashReportView.h"
 #include "Support/TempDir.h"
+#include "Support/UpdatesView.h"
+#include "ToolWindows/ToolWindow.h"
 #include "ViewKit/ControlStyle.h"
 #include "ViewKit/ScreenFit.h"
+#include "ViewKit/SheetHost.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -31,8 +35,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -542,13 +546,15 @@ TEST_F(TavrikAppTest, TheMenusAndCtrlQAnswerWhileTheCrashReportIsUp) {
     EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
-// Ctrl+Q and File › Quit quit over every sheet: the guide, a tool window, and a tool's own sheet
-// over it that refuses the user's close while its work must not be left (a quit closes it all the
-// same). Ctrl+Q is typed wherever the keyboard is; the File menu opens from its title with the
-// pointer, as the window system delivers the clicks, and offers nothing but Quit while such a
-// sheet holds the window.
+// Ctrl+Q and File › Quit quit over every sheet and message: the guide, a tool window, a tool's own
+// sheet over it that refuses the user's close while its work must not be left (a quit closes it
+// all the same), the update check's message over the window and over Update Settings, and a
+// message over a tool window. Ctrl+Q is typed wherever the keyboard is; the File menu opens from
+// its title with the pointer, as the window system delivers the clicks, and offers nothing but
+// Quit while a sheet holds the whole window.
 TEST_F(TavrikAppTest, QuitFromTheKeysOrTheFileMenuWorksOverEverySheetAndToolWindow) {
     settings.setValue(TavrikApp::kDidCompleteOnboardingKey, true);
+    standardUpdater = true;
     const auto shown = [](TavrikApp& app, const char* key) -> QDialog* {
         SheetHost& sheets = app.mainWindow().sheets();
         if (!QTest::qWaitFor([&] { return sheets.isShown(key); }, 10'000)) return nullptr;
@@ -558,17 +564,29 @@ TEST_F(TavrikAppTest, QuitFromTheKeysOrTheFileMenuWorksOverEverySheetAndToolWind
         const char* name;
         std::function<QDialog*(TavrikApp&)> open;
     };
+    // Runs `command`; the sheet `key` it puts up over the main window.
+    const auto after = [&](MenuCommand command, const char* key) {
+        return [&shown, command, key](TavrikApp& app) {
+            app.perform(command);
+            return shown(app, key);
+        };
+    };
+    // The message `key` that `ask` puts up over the sheet `underKey` that `command` put up.
+    const auto messageOver = [&](MenuCommand command, const char* underKey,
+                                 std::function<void(TavrikApp&)> ask, const char* key) {
+        return [&shown, command, underKey, ask, key](TavrikApp& app) -> QDialog* {
+            app.perform(command);
+            QDialog* under = shown(app, underKey);
+            if (!under) return nullptr;
+            ask(app);
+            SheetHost& over = SheetHost::over(under);
+            if (!QTest::qWaitFor([&] { return over.isShown(key); }, 10'000)) return nullptr;
+            return over.sheet(key);
+        };
+    };
     const Case cases[] = {
-        {"the welcome guide",
-         [&](TavrikApp& app) {
-             app.perform(MenuCommand::showWelcome);
-             return shown(app, "welcome");
-         }},
-        {"a tool window",
-         [&](TavrikApp& app) {
-             app.perform(MenuCommand::spaceTracker);
-             return shown(app, "tool");
-         }},
+        {"the welcome guide", after(MenuCommand::showWelcome, "welcome")},
+        {"a tool window", after(MenuCommand::spaceTracker, "tool")},
         {"a tool's own sheet that may not be closed now",
          [&](TavrikApp& app) -> QDialog* {
              app.perform(MenuCommand::devCleanup);
@@ -581,6 +599,15 @@ TEST_F(TavrikAppTest, QuitFromTheKeysOrTheFileMenuWorksOverEverySheetAndToolWind
              if (!QTest::qWaitFor([&] { return own.isShown("confirmation"); }, 10'000)) return nullptr;
              return own.sheet("confirmation");
          }},
+        {"the update check's message", after(MenuCommand::checkForUpdates, "softwareUpdate")},
+        {"the update check's message over Update Settings",
+         messageOver(
+             MenuCommand::updateSettings, "updates",
+             [](TavrikApp& app) { app.perform(MenuCommand::checkForUpdates); }, "softwareUpdate")},
+        {"a message over a tool window",
+         messageOver(
+             MenuCommand::spaceTracker, "tool",
+             [](TavrikApp& app) { app.showNoFileManager("/data/Downloads"); }, "noFileManager")},
     };
     const auto click = [](QWidget* widget, QPoint at) {
         QWidget* top = widget->window();
@@ -606,8 +633,12 @@ TEST_F(TavrikAppTest, QuitFromTheKeysOrTheFileMenuWorksOverEverySheetAndToolWind
                  ADD_FAILURE() << "the File menu does not open over the sheet";
                  return;
              }
-             EXPECT_FALSE(actionEnabled(app, MenuCommand::scanAgain)) << "nothing but Quit acts over the sheet";
-             EXPECT_FALSE(actionEnabled(app, MenuCommand::chooseFolder));
+             // Over Update Settings (and what stands on it) the menus all act, on its subject.
+             if (app.mainWindow().sheets().holdsWholeWindow()) {
+                 EXPECT_FALSE(actionEnabled(app, MenuCommand::scanAgain))
+                     << "nothing but Quit acts over the sheet";
+                 EXPECT_FALSE(actionEnabled(app, MenuCommand::chooseFolder));
+             }
              QAction* quit = app.menus().action(MenuCommand::quit);
              EXPECT_TRUE(quit->isEnabled());
              click(file, file->actionGeometry(quit).center());
@@ -686,7 +717,9 @@ TEST_F(TavrikAppTest, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWith
     auto* message = app->mainWindow().findChild<QMessageBox*>();
     ASSERT_TRUE(message);
     EXPECT_TRUE(message->isVisible());
-    EXPECT_EQ(message->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(message->windowType(), Qt::Sheet)
+        << "a sheet of the window, not a modal window of the toolkit's";
+    EXPECT_TRUE(app->mainWindow().sheets().isShown(QStringLiteral("softwareUpdate")));
     EXPECT_TRUE(message->text().contains(QStringLiteral("package manager")));
     message->close();
 
@@ -699,7 +732,7 @@ TEST_F(TavrikAppTest, CheckForUpdatesAnswersVisiblyAndTheSettingsSheetClosesWith
     QTest::mouseClick(view->checkNowButton(), Qt::LeftButton);
     auto* overSheet = sheets.sheet("updates")->findChild<QMessageBox*>();
     ASSERT_TRUE(overSheet);
-    EXPECT_TRUE(overSheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overSheet->isVisible(); })) << "once the sheet is on screen";
     overSheet->close();
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(app->isShowingUpdates());
@@ -748,24 +781,39 @@ TEST_F(TavrikAppTest, CheckForUpdatesFromTheMenuWorksWhileUpdateSettingsIsOpen) 
     EXPECT_TRUE(sheets.isShown("updates"));
     message->close();
 
-    // The window's content and its close button stay held while the sheet is up.
-    struct PressCounter : QObject {
-        int presses = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) ++presses;
-            return false;
-        }
-    } counter;
-    QWidget* content = window.centralWidget();
-    content->installEventFilter(&counter);
-    click(content, content->rect().center());
+    // The window's content and its close button stay held while the sheet is up: a click on the
+    // List switch and Space on it, as the window system delivers them, assistive technology's
+    // press of a tool's tile, and the pointer resting on a metric card change nothing there.
+    auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+    ASSERT_NE(view, nullptr);
+    const MainWindowSlices::Layout before = app->mainWindowState()->layout();
+    ASSERT_FALSE(before.listMode);
+    QAbstractButton* list = view->modeButton(1);
+    ASSERT_NE(list, nullptr);
+    click(list, list->rect().center());
+    list->setFocus(Qt::TabFocusReason);
     QTest::keyClick(window.windowHandle(), Qt::Key_Space);
-    EXPECT_EQ(counter.presses, 0);
+    QAbstractButton* tile = nullptr;
+    for (QAbstractButton* each : view->sidebar()->findChildren<QAbstractButton*>())
+        if (each->accessibleName() == QStringLiteral("Space Tracker")) tile = each;
+    ASSERT_NE(tile, nullptr);
+    QAccessibleInterface* pressed = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_TRUE(pressed && pressed->actionInterface());
+    pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tile->isDown(); }));
+    MetricCard* card = view->metricCard(0);
+    QTest::mouseMove(window.windowHandle(), card->mapTo(&window, card->rect().center()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->mainWindowState()->layout(), before);
+    EXPECT_FALSE(app->mainWindowState()->sheets().activeTool.has_value())
+        << "a tool asked for under the sheet";
+    EXPECT_FALSE(card->isHovering()) << "the card beneath the sheet lifts under the pointer";
     window.close();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(sheets.isShown("updates"));
     QTest::mouseClick(sheet->findChild<UpdatesView*>()->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(sheets.isPresented("updates"));
+    EXPECT_TRUE(card->isHovering()) << "the hover is where the pointer rests once the sheet went";
 }
 
 TEST_F(TavrikAppTest, ShowingTheWindowChecksWhetherTheMapIsStillCurrent) {

@@ -15,9 +15,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -25,7 +22,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -42,6 +38,7 @@
 #include "Support/AccessibilityBusListener.h"
 #include "Support/DesktopChild.h"
 #include "Support/TempDir.h"
+#include "Support/WindowManagerSession.h"
 #include "ViewKit/SheetHost.h"
 
 using tavrik::test::TempDir;
@@ -243,18 +240,8 @@ TEST(DISABLED_MainWindowOnTheAccessibilityBusChild, AToolWindowOpensWithOneActiv
     fixture.writeFile("web/node_modules/lib/index.js", 200'000);
     fixture.writeFile("notes.txt", 50'000);
     // Who activates a window that shows is the window manager's choice: the test runs under one.
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    ASSERT_FALSE(openbox.isEmpty()) << "openbox is missing (scripts/install-deps.sh installs it)";
-    QProcess windowManager;
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const std::string started = home.path() + "/window-manager-started";
-    windowManager.start(openbox, {QStringLiteral("--startup"), QStringLiteral("touch ") + QString::fromStdString(started)});
-    const auto stopWindowManager = qScopeGuard([&] {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(5'000)) windowManager.kill();
-        windowManager.waitForFinished(5'000);
-    });
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(started); })) << "the window manager never started";
+    tavrik::test::WindowManagerSession windowManager(home.path());
+    ASSERT_TRUE(windowManager.isRunning());
 
     ListenedApp listened;
     ASSERT_NO_FATAL_FAILURE(listened.start(fixture.path()));

@@ -313,7 +313,7 @@ TEST_F(RecommendationPanelTests, CleanConfirmsAndARefusedCleanupLeavesItsReasonO
 
 // What the cleanup confirmation lists is what is cleaned. While it is up the sidebar behind it takes
 // no action (a press of its buttons changes nothing and asks for nothing); the selection itself,
-// changed through the model meanwhile, does not change what goes. Once the sheet is down the
+// changed through the model meanwhile, does not change what goes. Once the sheets are down the
 // sidebar works again.
 TEST_F(RecommendationPanelTests, TheConfirmationCleansWhatItListedAndTheSidebarBehindItTakesNoAction) {
     const std::string root = mapProjects();
@@ -338,8 +338,13 @@ TEST_F(RecommendationPanelTests, TheConfirmationCleansWhatItListedAndTheSidebarB
     buttonTitled(sheets->sheet(key), QStringLiteral("Clean selected items"))->click();
     ASSERT_TRUE(eventually([&] { return model->cleanup().cleanupReport.has_value(); }));
     EXPECT_EQ(trash->moved(), std::vector<std::string>{root + "/app/.next"});
-    EXPECT_TRUE(p.isEnabled());
     ASSERT_TRUE(eventually([&] { return !model->scanActivity().isScanning && !model->cleanup().isCleaning; }));
+    // The cleanup's result, a sheet too, holds the sidebar while it is up.
+    const QString result = QString::fromUtf8(RecommendationPanelBinding::kResultSheet);
+    ASSERT_TRUE(eventually([&] { return sheets->isShown(result); }));
+    EXPECT_FALSE(p.isEnabled());
+    sheets->sheet(result)->reject();
+    EXPECT_TRUE(p.isEnabled());
 }
 
 // While a confirmation holds the window, the preview button looks as it does when nothing is

@@ -157,7 +157,8 @@ TEST_F(ToolSheetTests, TheSidebarTileAndAToolRequestOpenTheSameWindowAndAnotherT
 TEST_F(ToolSheetTests, TheToolWaitsBehindASheetAlreadyUpAndCannotBeClosedWhileItMovesFiles) {
     showWindow();
     sheets->present("scanIssues", new QWidget, {});
-    tile(TavrikTool::duplicates)->click();
+    // Asked for from the tray (the window's own tiles are held under the sheet).
+    navigation.setPendingTool(TavrikTool::duplicates);
     EXPECT_EQ(window->sheets().activeTool, TavrikTool::duplicates);
     EXPECT_EQ(toolSheet(), nullptr) << "one sheet at a time";
     EXPECT_FALSE(host->isShown());

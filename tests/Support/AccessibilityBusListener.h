@@ -6,6 +6,7 @@
 // reader does when it reads it. Every call lets the event loop run meanwhile, since the
 // application that answers is served by the same loop. Main thread only.
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -93,6 +94,19 @@ public:
             .arguments()
             .value(0)
             .toUInt();
+    }
+
+    // Runs the action at `index` of the object `path` of the application `sender`, as assistive
+    // technology presses a control (Action.DoAction); whether the application answered.
+    bool doAction(const QString& sender, const QString& path, int index = 0) {
+        return call(sender, path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"),
+                    {index})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+    // The path under which the bridge serves `widget`.
+    static QString pathOf(QWidget* widget) {
+        return QStringLiteral("/org/a11y/atspi/accessible/") +
+               QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)));
     }
 
     // A change of `marker`'s own (a nameless part of the window), waited for on the bus: what

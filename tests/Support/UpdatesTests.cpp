@@ -104,6 +104,7 @@ TEST(UpdatesView, TheDownloadToggleFollowsAutomaticChecksAndKeepsItsValue) {
     EXPECT_EQ(fake.starts, 1) << "the updater starts with its manager";
     QWidget window;
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // On screen first: a sheet asked for before that waits for it.
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
@@ -143,6 +144,7 @@ TEST(UpdatesView, CheckNowAsksOncePerPressAndTheSheetStays) {
     UpdateManager updates(std::move(updater));
     QWidget window;
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // On screen first: a sheet asked for before that waits for it.
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     SheetHost host(&window);
@@ -353,8 +355,9 @@ TEST(MessageBoxUpdatePrompts, ACheckShowsProgressThenTheNewRelease) {
     server.answer = [](const TestHttpsServer::Request&) { return feed("2.0"); };
     QWidget window;
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     std::vector<QUrl> opened;
-    auto prompts = std::make_unique<MessageBoxUpdatePrompts>([&] { return &window; },
+    auto prompts = std::make_unique<MessageBoxUpdatePrompts>([&] { return &SheetHost::over(&window); },
                                                              [&](const QUrl& url) { opened.push_back(url); });
     MessageBoxUpdatePrompts& shown = *prompts;
     MemorySettingsStore settings;
@@ -369,7 +372,10 @@ TEST(MessageBoxUpdatePrompts, ACheckShowsProgressThenTheNewRelease) {
     controller.checkForUpdates();
     ASSERT_TRUE(shown.currentMessage());
     EXPECT_TRUE(shown.currentMessage()->isVisible());
-    EXPECT_EQ(shown.currentMessage()->windowModality(), Qt::WindowModal);
+    // A sheet of the window, which its host holds: not a window the toolkit holds the others for.
+    EXPECT_EQ(shown.currentMessage()->windowType(), Qt::Sheet);
+    EXPECT_EQ(shown.currentMessage()->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(SheetHost::over(&window).isShown(QStringLiteral("softwareUpdate")));
     EXPECT_EQ(shown.currentMessage()->text(), QStringLiteral(u"Checking for updates\u2026"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isChecking(); }, 10'000));
@@ -388,7 +394,8 @@ TEST(MessageBoxUpdatePrompts, ACheckShowsProgressThenTheNewRelease) {
 TEST(MessageBoxUpdatePrompts, AFailureIsShownAsPlainText) {
     QWidget window;
     window.show();
-    MessageBoxUpdatePrompts prompts([&] { return &window; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MessageBoxUpdatePrompts prompts([&] { return &SheetHost::over(&window); });
     prompts.showCheckFailed(QStringLiteral("<b>TLS</b> handshake failed"));
     QMessageBox* box = prompts.currentMessage();
     ASSERT_TRUE(box);

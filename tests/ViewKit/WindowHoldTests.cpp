@@ -1,18 +1,24 @@
-// A window held behind a sheet: while the sheet is up nothing in the window acts, whatever
-// reaches it (a program's click, assistive technology on a button or on a painted item), while
-// the sheet itself stays live; however the sheet goes, the window works again as it was, with
-// the focus where it was.
+// A window held behind a sheet (every sheet its host puts up): while the sheet is up nothing in
+// the window acts, whatever reaches it (a program's click, assistive technology on a button or on
+// a painted item, the pointer), while the sheet itself stays live; activating the window hands
+// the keys to the sheet; however the sheet goes, the window works again as it was, with the focus
+// where it was and the hover where the pointer is.
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -24,8 +30,8 @@
 #include "Support/AccessibilityAudit.h"
 #include "Support/DesktopChild.h"
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/ApplicationQuit.h"
 #include "ViewKit/SheetHost.h"
-#include "ViewKit/WindowHold.h"
 
 namespace {
 
@@ -81,7 +87,6 @@ struct Fixture {
         content->resize(200, 100);
         sheetButton = new QPushButton(QStringLiteral("Cancel"), content);
         QObject::connect(sheetButton, &QPushButton::clicked, [this] { ++sheetPresses; });
-        WindowHold::whileShown(content, &window);
         host->present(kKey, content, nullptr);
         return content;
     }
@@ -175,13 +180,127 @@ TEST(WindowHold, AWindowDeletedUnderItsSheetTakesTheHoldWithIt) {
     auto* host = new SheetHost(window.get());
     auto* content = new QWidget;
     const QPointer<QWidget> sheet(content);
-    WindowHold::whileShown(content, window.get());
     host->present(kKey, content, nullptr);
     ASSERT_TRUE(host->isShown(kKey));
     window.reset();
     EXPECT_FALSE(sheet);
 }
 
+namespace {
+
+// A part that notes the pointer as the toolkit tells it, as a card that lifts under it does.
+class HoverPart final : public QWidget {
+public:
+    HoverPart() { setFixedSize(120, 40); }
+    bool hovered = false;
+
+protected:
+    void enterEvent(QEnterEvent*) override { hovered = true; }
+    void leaveEvent(QEvent*) override { hovered = false; }
+};
+
+}  // namespace
+
+// The pointer does nothing under a sheet: what it hovered as the sheet came is let go, what it
+// crosses meanwhile neither lifts nor reads as under the pointer (WA_UnderMouse, which painters
+// and styles read), and as the sheet goes what it rests on is hovered again.
+TEST(WindowHold, ThePointerHoversNothingUnderTheSheetAndRestsWhereItIsAsTheSheetGoes) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new HoverPart;
+    auto* second = new HoverPart;
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto pointAt = [&](QWidget* part) {
+        QTest::mouseMove(window.windowHandle(), part->mapTo(&window, part->rect().center()));
+        QCoreApplication::processEvents();
+    };
+    pointAt(first);
+    ASSERT_TRUE(first->hovered);
+    auto* host = new SheetHost(&window);
+    host->present(kKey, new QPushButton(QStringLiteral("Cancel")), nullptr);
+    ASSERT_TRUE(host->isShown(kKey));
+    EXPECT_FALSE(first->hovered) << "the hover ends as the sheet comes";
+
+    pointAt(second);
+    pointAt(first);
+    pointAt(second);
+    EXPECT_FALSE(first->hovered);
+    EXPECT_FALSE(second->hovered);
+    EXPECT_FALSE(second->underMouse()) << "painted as under the pointer";
+
+    host->dismiss(kKey);
+    EXPECT_FALSE(first->hovered);
+    EXPECT_TRUE(second->hovered) << "the hover is where the pointer rests";
+    EXPECT_TRUE(second->underMouse());
+    pointAt(first);
+    EXPECT_TRUE(first->hovered);
+    EXPECT_FALSE(second->hovered) << "and goes with it as before";
+}
+
+// Activated under its sheets (a click beside them, Alt+Tab, a taskbar, where the window manager
+// lets it), the window hands the keyboard to the sheet in front: a tool's confirmation over the
+// tool over the window.
+TEST(WindowHold, ActivatingTheWindowHandsTheKeysToTheSheetInFront) {
+    Fixture f;
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    auto* tool = new QWidget;
+    tool->setMinimumSize(300, 200);
+    f.host->present(QStringLiteral("tool"), tool, nullptr);
+    ASSERT_TRUE(f.host->isShown(QStringLiteral("tool")));
+    SheetHost& own = SheetHost::over(tool);
+    own.present(kKey, new QPushButton(QStringLiteral("Move to Trash")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return own.isShown(kKey); })) << "once the tool is on screen";
+    QDialog* front = own.sheet(kKey);
+    front->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+
+    for (QWidget* beneath : {static_cast<QWidget*>(&f.window), static_cast<QWidget*>(tool->window())}) {
+        beneath->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == front; }))
+            << (beneath == &f.window ? "the window" : "the tool");
+    }
+    own.dismiss(kKey);
+    f.host->dismiss(QStringLiteral("tool"));
+    f.window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f.window)) << "with no sheet up, the window keeps it";
+}
+
+// A sheet leaves its window's menu bar live, and the keys that quit, wherever they are typed.
+TEST(WindowHold, TheMenuBarAndTheKeysThatQuitStayLive) {
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(QStringLiteral("Quit"));
+    auto* content = new QPushButton(QStringLiteral("Scan"));
+    window.setCentralWidget(content);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ApplicationQuit::setKeys(QKeySequence(QStringLiteral("Ctrl+Q")));
+    const auto forget = qScopeGuard([] { ApplicationQuit::setKeys(QKeySequence()); });
+    // Where the application takes them, as its menus do: after the hold has seen them.
+    struct KeysSeen : QObject {
+        QStringList keys;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress)
+                keys << QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()).toString();
+            return false;
+        }
+    } seen;
+    qApp->installEventFilter(&seen);
+    const auto stop = qScopeGuard([&] { qApp->removeEventFilter(&seen); });
+    auto* host = new SheetHost(&window);
+    host->present(kKey, new QWidget, nullptr);
+    ASSERT_TRUE(host->isShown(kKey));
+
+    EXPECT_TRUE(window.menuBar()->isEnabled());
+    EXPECT_FALSE(content->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Space);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(seen.keys, QStringList{QStringLiteral("Ctrl+Q")});
+}
 
 // Where no one had asked to hear of changes, no one is left listening after a hold.
 TEST(WindowHold, NoOneListensAfterAHoldWhereNoOneDidBefore) {

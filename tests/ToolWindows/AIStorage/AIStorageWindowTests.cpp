@@ -280,9 +280,11 @@ TEST(AIStorageWindow, WhileAMoveRunsTheHeaderAndTheCleanupBarAreDisabledAndTheWi
     h.jobs.runNext();
     AIStorageView& again = h.open();
     EXPECT_TRUE(again.mayClose());
-    EXPECT_TRUE(again.doneButton()->isEnabled());
     EXPECT_TRUE(again.showsBanner());
     EXPECT_TRUE(h.presented(AIStorageCleanupSheets::kReportKey));
+    // Held under the report while it is up, and free once it goes.
+    again.sheets().dismiss(QString::fromUtf8(AIStorageCleanupSheets::kReportKey));
+    EXPECT_TRUE(again.doneButton()->isEnabled());
 }
 
 // Whether `text` is on screen whole in `root`: a wrapping label as high as its lines need, or a

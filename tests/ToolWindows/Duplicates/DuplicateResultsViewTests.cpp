@@ -392,12 +392,13 @@ TEST_F(DuplicateWindowTest, ARunningMoveLocksTheWindowAndShowsItsProgress) {
     gate->open();
     ASSERT_TRUE(eventually([&] { return windowSheet(window, kReport) != nullptr; }));
     EXPECT_FALSE(window.isBusyIndicatorShown());
-    EXPECT_TRUE(window.doneButton()->isEnabled());
+    EXPECT_FALSE(window.doneButton()->isEnabled()) << "held under the report";
     EXPECT_EQ(windowSheet(window, kReport)->findChild<DuplicateTrashReportView*>()->title(), "Copies moved to Trash");
     // Escape closes the report, and the model forgets it.
     windowSheet(window, kReport)->reject();
     QCoreApplication::processEvents();
     EXPECT_FALSE(model->duplicateFinder().state().duplicateTrashReport);
+    EXPECT_TRUE(window.doneButton()->isEnabled());
     window.doneButton()->click();
     EXPECT_FALSE(host->isShown());
 }
@@ -1049,7 +1050,8 @@ TEST_F(DuplicateGroupsTest, AnAccessibleCopyStaysWithItsCopyWhenTheRowsChange) {
     finder.toggleDuplicate(photos.files[0], photos);
     ASSERT_EQ(selected(), std::set<std::string>{photo("a")});
     finder.moveSelectedDuplicatesToTrash();
-    ASSERT_TRUE(eventually([&] { return finder.state().duplicateTrashReport.has_value(); }));
+    ASSERT_TRUE(eventually(
+        [&] { return window.sheets().isShown(QString::fromUtf8(DuplicateTrashReportView::kSheetKey)); }));
     window.sheets().dismiss(QString::fromUtf8(DuplicateTrashReportView::kSheetKey));
     ASSERT_TRUE(eventually([&] { return list->groupCount() == 1 && list->displayFiles(0).size() == 2; }));
     ASSERT_EQ(list->displayFiles(0)[1]->path, photo("c"));
