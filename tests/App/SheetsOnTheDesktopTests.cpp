@@ -4,11 +4,13 @@
 // accessibility bus. For every kind of sheet the application shows (the main window's sheets, the
 // four tool windows, the guide, Update Settings and the crash report, the messages, and sheets of
 // sheets), every way a user reaches what lies beneath leaves it as it was:
-// - the pointer resting on a control beneath (a metric card does not lift);
+// - the pointer resting on a control beneath (a match chip does not become the focused match, a
+//   metric card does not lift, nothing beneath is drawn as under the pointer);
 // - assistive technology pressing a control beneath (it does not act);
 // - a click on a control beside the sheet (it does not act), after which the keys are still the
 //   sheet's (Escape closes it);
-// - the window beneath activated as a taskbar does, and by Alt+Tab: the keys stay the sheet's.
+// - the window beneath activated as a taskbar does, and by Alt+Tab: the keys stay the sheet's
+//   (Escape closes it, and does not clear the search whose field has the keys beneath).
 // One window manager session and one application serve the whole table; last, File › Quit chosen
 // with the pointer over a message ends the application.
 //
@@ -43,6 +45,8 @@
 #include "App/ShellWindow.h"
 #include "App/TavrikApp.h"
 #include "DiskMap/CommandLineFolder.h"
+#include "MainWindow/ExplorerPanel.h"
+#include "MainWindow/ExplorerPanelParts.h"
 #include "MainWindow/MainWindowState.h"
 #include "MainWindow/MainWindowView.h"
 #include "MainWindow/RecommendationPanel.h"
@@ -167,12 +171,28 @@ struct Session {
                               : -1);
         state << QStringLiteral("selected %1").arg(app->model().selection().selectedIDs.size());
         state << QStringLiteral("search '%1'").arg(view->searchField()->text());
+        // The match the search shows first (the one under the pointer, else the first found),
+        // which dims the orbit and orders the list, and the legend row previewed.
+        const MainWindowSlices::Pointer& pointer = app->mainWindowState()->pointer();
+        state << QStringLiteral("focused match %1 legend %2")
+                     .arg(QString::fromStdString(pointer.hoveredSearchNodeID.value_or("-")))
+                     .arg(pointer.hoveredCategory ? static_cast<int>(*pointer.hoveredCategory) : -1);
         for (int i = 0; i < 4; ++i)
             state << QStringLiteral("card %1 hovering %2").arg(i).arg(view->metricCard(i)->isHovering());
         state << QStringLiteral("welcome %1 updates %2")
                      .arg(app->isShowingWelcome())
                      .arg(app->isShowingUpdates());
         state << QStringLiteral("up ") + shownKeys().join(QLatin1Char(' '));
+        // What the toolkit has under the pointer beneath the frontmost sheet (styles and painters
+        // draw it hovered).
+        QDialog* front = frontmost();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top == front || !top->isVisible()) continue;
+            for (QWidget* part : top->findChildren<QWidget*>())
+                if (!part->isWindow() && part->isVisible() && part->underMouse())
+                    state << QStringLiteral("under the pointer %1 '%2'")
+                                 .arg(QString::fromLatin1(part->metaObject()->className()), part->accessibleName());
+        }
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* storage = top->isVisible() ? top->findChild<AIStorageView*>() : nullptr;
             if (!storage) continue;
@@ -208,12 +228,27 @@ struct Session {
         return nullptr;
     }
 
-    // The pointer onto `control`, once the toolkit has it there.
-    bool pointAt(QWidget* control) {
-        const QPoint at = control->mapToGlobal(control->rect().center());
+    // A point of `window`'s content beside the sheets in front of it, off its menu bar.
+    std::optional<QPoint> beside(QWidget* window) {
+        const QRect area = window->geometry();
+        for (const double y : {0.5, 0.9, 0.2})
+            for (const double x : {0.04, 0.96, 0.5}) {
+                const QPoint at(area.left() + static_cast<int>(x * area.width()),
+                                area.top() + static_cast<int>(y * area.height()));
+                QWidget* there = QApplication::widgetAt(at);
+                if (uncovered(at, window) && there && there->window() == window &&
+                    !qobject_cast<QMenuBar*>(there))
+                    return at;
+            }
+        return std::nullopt;
+    }
+
+    // The pointer onto `at` (global), once the toolkit has it there.
+    bool pointAt(QPoint at) {
         user.moveTo(at);
         return waitFor([&] { return pointer.at == at; });
     }
+    bool pointAt(QWidget* control) { return pointAt(control->mapToGlobal(control->rect().center())); }
 
     // What the toolkit asked of the display so far (a window unmapped) has been done there.
     static void toolkitSynced() {
@@ -265,12 +300,15 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
     TempDir home;
     TempDir fixture;
     liveIn(home);
-    // A home with a project's dependencies and build cache (safe to clear) and notes.
+    // A home with a project's dependencies and build cache (safe to clear), notes and reports.
     fixture.writeFile("web/package.json", 100);
     fixture.writeFile("web/.next/cache.bin", 300'000);
     for (int i = 0; i < 4; ++i)
         fixture.writeFile("web/node_modules/lib" + std::to_string(i) + "/index.js", 200'000);
     fixture.writeFile("notes.txt", 50'000);
+    // Reports a search finds, shown as match chips.
+    for (int i = 1; i <= 3; ++i)
+        fixture.writeFile("docs/report-" + std::to_string(i) + ".txt", 40'000 * i);
 
     tavrik::test::WindowManagerSession windowManager(home.path());
     ASSERT_TRUE(windowManager.isRunning());
@@ -323,16 +361,22 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
     // The probes see what they look for: with no sheet up, a click, assistive technology's press
     // and the pointer act beneath.
     {
+        s.user.moveTo(QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return !s.beneath().contains(QStringLiteral("under the pointer")); }));
         const QString before = s.beneath();
+        const MainWindowSlices::Layout layout = app.mainWindowState()->layout();
         QWidget* list = view.modeButton(1);
         ASSERT_TRUE(s.pointAt(list));
         const int releases = s.pointer.releases;
         s.user.click();
-        ASSERT_TRUE(waitFor([&] { return s.pointer.releases > releases && s.beneath() != before; }))
-            << "a click";
+        ASSERT_TRUE(waitFor([&] {
+            return s.pointer.releases > releases && app.mainWindowState()->layout().listMode;
+        })) << "a click";
         ASSERT_TRUE(s.pointAt(view.modeButton(2)));
         s.user.click();
-        ASSERT_TRUE(waitFor([&] { return s.beneath() == before; })) << "a click back";
+        ASSERT_TRUE(waitFor([&] { return app.mainWindowState()->layout() == layout; })) << "a click back";
+        s.user.moveTo(QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return s.beneath() == before; })) << "the pointer gone";
         ASSERT_EQ(mainControls().front()->accessibleName(), QStringLiteral("Space Tracker"));
         ASSERT_TRUE(s.listener.doAction(
             s.bridge, tavrik::test::AccessibilityBusListener::pathOf(mainControls().front())));
@@ -344,7 +388,36 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
         ASSERT_TRUE(s.pointAt(card));
         ASSERT_TRUE(waitFor([&] { return s.beneath() != before; })) << "the pointer";
         s.user.moveTo(QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return s.beneath() == before; })) << "the pointer gone";
     }
+    // A search with matches beneath, its field holding the keys: the match chip under the pointer
+    // becomes the focused match (the orbit dims the rest, the list reorders), and a key typed
+    // into the field would change the search.
+    auto* matches = dynamic_cast<ExplorerParts::MatchesRow*>(view.explorerPanel()->matchesRow());
+    ASSERT_NE(matches, nullptr);
+    view.searchField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(view.searchField(), QStringLiteral("report"));
+    const auto chips = [&] {
+        std::vector<QWidget*> controls;
+        for (QWidget* control : matches->controls())
+            if (control->isVisible() && dynamic_cast<ExplorerParts::Button*>(control)) controls.push_back(control);
+        return controls;
+    };
+    ASSERT_TRUE(waitFor([&] { return chips().size() >= 2; })) << "the matches are shown as chips";
+    {
+        const QString before = s.beneath();
+        QWidget* chip = s.reachable(chips());
+        ASSERT_NE(chip, nullptr);
+        ASSERT_TRUE(s.pointAt(chip));
+        ASSERT_TRUE(waitFor([&] { return s.beneath() != before; })) << "the pointer on a chip";
+        ASSERT_TRUE(s.pointAt(view.modeButton(1)));
+        s.user.moveTo(QPoint(1, 1));
+        ASSERT_TRUE(waitFor([&] { return s.beneath() == before; })) << "the pointer gone from the chip";
+    }
+    // What the pointer resting beneath could change: a match chip, a metric card.
+    const auto hoverTargets = [&] {
+        return std::vector<QWidget*>{s.reachable(chips()), s.reachable(cards())};
+    };
 
     const auto shown = [&](SheetHost& host, const QString& key) -> QDialog* {
         if (!waitFor([&] { return host.isShown(key) && host.sheet(key)->windowHandle()->isExposed(); }))
@@ -485,10 +558,18 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
         QString before = s.beneath();
 
         // The pointer resting on a control beneath, beside the sheets.
-        if (QWidget* card = s.reachable(cards())) {
-            ASSERT_TRUE(s.pointAt(card));
+        std::vector<std::pair<QPoint, std::string>> spots;
+        for (QWidget* target : hoverTargets())
+            if (target)
+                spots.emplace_back(target->mapToGlobal(target->rect().center()),
+                                   target->accessibleName().toStdString());
+        const std::optional<QPoint> besideSheet = s.beside(kind.under(sheet));
+        ASSERT_TRUE(besideSheet) << "the window beneath shows beside the sheet";
+        spots.emplace_back(*besideSheet, "the window beneath beside the sheet");
+        for (const auto& [at, what] : spots) {
+            ASSERT_TRUE(s.pointAt(at));
             QCoreApplication::processEvents();
-            EXPECT_EQ(s.beneath().toStdString(), before.toStdString()) << "the pointer over a card beneath";
+            EXPECT_EQ(s.beneath().toStdString(), before.toStdString()) << "the pointer over " << what;
             before = s.beneath();
         }
         // Assistive technology pressing a control beneath (a button stays down for a moment).
@@ -511,9 +592,10 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
             before = s.beneath();
         }
         // A click beside the sheet on a control beneath; then the keys are still the sheet's.
+        // (Where no such control shows beside the sheet, the window beneath beside it.)
         QWidget* target = s.reachable(kind.controls(sheet));
-        if (!target) target = kind.under(sheet);
-        ASSERT_TRUE(s.pointAt(target));
+        const std::string clicked = target ? target->accessibleName().toStdString() : "the window beneath";
+        ASSERT_TRUE(target ? s.pointAt(target) : s.pointAt(*s.beside(kind.under(sheet))));
         const int releases = s.pointer.releases;
         s.user.click();
         // The toolkit took the click (and asked the window manager to activate its window, as it
@@ -522,7 +604,7 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
         ASSERT_TRUE(s.user.windowManagerCaughtUp());
         QCoreApplication::processEvents();
         EXPECT_EQ(s.beneath().toStdString(), before.toStdString())
-            << "a click beside the sheet on " << target->accessibleName().toStdString();
+            << "a click beside the sheet on " << clicked;
         EXPECT_TRUE(escapeCloses(sheet)) << "after a click beside the sheet, the keys are not the sheet's";
         s.user.moveTo(QPoint(1, 1));
         ASSERT_NO_FATAL_FAILURE(s.closeAll());
@@ -545,6 +627,8 @@ TEST(DISABLED_SheetsOnTheDesktopChild, EverySheetHoldsItsWholeWindowHoweverItIsR
         };
         for (const Way& way : ways) {
             SCOPED_TRACE(way.name);
+            // A key that reached the window beneath would reach the search there (Escape clears it).
+            ASSERT_EQ(s.window().focusWidget(), view.searchField());
             sheet = open(kind);
             ASSERT_NE(sheet, nullptr);
             before = s.beneath();
