@@ -26,6 +26,7 @@
 #include "ModelKit/BackgroundJob.h"
 #include "Platform/Paths.h"
 #include "ViewKit/AlertBoxes.h"
+#include "ViewKit/SheetHost.h"
 
 #include <QMessageBox>
 
@@ -228,10 +229,18 @@ std::optional<std::string> chosenFolder(const QFileDialog& dialog) {
 
 }  // namespace
 
-QMessageBox* FileDialogFolderChooser::refusal(const QString& prompt) const {
-    QMessageBox* box = AlertBoxes::make(parent_, AlertSymbol::Kind::warning, prompt, QString::fromUtf8(kNoThreadRefusal), {});
+void FileDialogFolderChooser::sayRefused(const QString& prompt) const {
+    QWidget* owner = parent_ ? parent_ : QApplication::activeWindow();
+    SheetHost* sheets = owner ? &SheetHost::over(owner).frontmost() : nullptr;
+    QMessageBox* box = AlertBoxes::make(sheets ? sheets->window() : nullptr, AlertSymbol::Kind::warning, prompt,
+                                        QString::fromUtf8(kNoThreadRefusal), {});
     box->setStandardButtons(QMessageBox::Ok);
-    return box;
+    if (sheets) {
+        sheets->presentMessage(QStringLiteral("noThreadForPanel"), box);
+        return;
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirectory, const QString& prompt,
@@ -259,9 +268,7 @@ void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirector
 void FileDialogFolderChooser::showLaterPanel(const std::string& startDirectory, const QString& prompt,
                                              QObject* context, std::function<void(std::optional<std::string>)> chosen) {
     if (!threadsCanStart()) {
-        QMessageBox* box = refusal(prompt);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
+        sayRefused(prompt);
         QMetaObject::invokeMethod(
             context, [guard = QPointer<QObject>(context), chosen = std::move(chosen)] { if (guard) chosen(std::nullopt); },
             Qt::QueuedConnection);
@@ -293,8 +300,7 @@ std::optional<std::string> FileDialogFolderChooser::chooseFolderWithMessage(cons
     if (std::optional<std::optional<std::string>> chosen = choosePortal(startDirectory, prompt, message))
         return *chosen;
     if (!threadsCanStart()) {
-        const std::unique_ptr<QMessageBox> box(refusal(prompt));
-        box->exec();
+        sayRefused(prompt);
         return std::nullopt;
     }
     QFileDialog* dialog = makePanel(startDirectory, prompt, message);

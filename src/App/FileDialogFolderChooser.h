@@ -14,8 +14,8 @@
 // unless the user went elsewhere first; while a read of that folder still waits, no other is
 // started. The panel's icons and kinds come from the listing alone: no file of a shown folder is
 // opened. Its panels are the toolkit's kept ones (ToolkitPanels), never deleted. Without a thread
-// to be had (the user's task limit) no toolkit panel opens: a message says why, and the answer is
-// none.
+// to be had (the user's task limit) no toolkit panel opens: a message says why (a sheet, as every
+// message is), and the answer is none at once.
 
 #include <QDBusConnection>
 #include <QString>
@@ -30,7 +30,6 @@
 #include "Platform/MountTable.h"
 
 class QFileDialog;
-class QMessageBox;
 class QWidget;
 
 class FileDialogFolderChooser final : public FolderChooser {
@@ -90,8 +89,10 @@ private:
     // A panel configured to open at home, and to move to `startDirectory` once read.
     QFileDialog* makePanel(const std::string& startDirectory, const QString& prompt, const QString& message);
     std::optional<std::string> run(QFileDialog& dialog);
-    // The message that no panel can open now, not shown yet.
-    QMessageBox* refusal(const QString& prompt) const;
+    // Shows the message that no panel can open now: a sheet over the window the panel would belong
+    // to (the chooser's, else the active one), in front of the sheets up there; with no window at
+    // all, a window of its own. Does not wait for it to be read.
+    void sayRefused(const QString& prompt) const;
     // The toolkit's free-standing panel of `chooseFolderLater`.
     void showLaterPanel(const std::string& startDirectory, const QString& prompt, QObject* context,
                         std::function<void(std::optional<std::string>)> chosen);

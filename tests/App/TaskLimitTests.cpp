@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +51,7 @@
 #include "Tools/Activity/ActivityTrackerStore.h"
 #include "Tools/Activity/DownloadInventory.h"
 #include "ViewKit/PoolPainting.h"
+#include "ViewKit/SheetHost.h"
 #include "Widget/Host/DesktopWidgetWindow.h"
 #include "Widget/Host/HostSettings.h"
 #include "Widget/FakeWidgetPlugin.h"
@@ -203,6 +205,28 @@ TEST(TaskLimitChild, DISABLED_ChooseFolder) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWait));
     EXPECT_EQ(*answer, std::nullopt);
     message->close();
+
+    // Asked for a window's folder, the message is a sheet of that window, as every message is, and
+    // the answer is none at once.
+    QWidget window;
+    auto* content = new QPushButton(QStringLiteral("Choose Folder"), &window);
+    window.resize(400, 300);
+    window.show();
+    FileDialogFolderChooser windowsChooser(&window, [&] {
+        FileDialogFolderChooser::Options own;
+        own.home = home.path();
+        own.portalBus = QDBusConnection(QStringLiteral("no such connection"));
+        return own;
+    }());
+    EXPECT_EQ(windowsChooser.chooseFolder(asked, QStringLiteral("Scan Folder")), std::nullopt);
+    SheetHost& sheets = SheetHost::over(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.isShown(QStringLiteral("noThreadForPanel")); }, kWait));
+    auto* sheet = qobject_cast<QMessageBox*>(sheets.sheet(QStringLiteral("noThreadForPanel")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->text(), QString::fromUtf8(kNoThreadRefusal));
+    EXPECT_FALSE(content->isEnabled()) << "the window is held while the message is up";
+    sheet->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->isEnabled(); }, kWait));
 
     limit.lift();
     choose();
