@@ -3,10 +3,12 @@
 // memory they hold in the process and in the kernel, and the cost of the unchanged path (a
 // second prepare that reuses the snapshot).
 //
-//   WatchSetupBench FOLDER [ROUNDS]
+//   WatchSetupBench FOLDER [ROUNDS [LIMIT]]
 //
 // Run it on the tree of make-tree.py. The kernel's watch limit
-// (/proc/sys/fs/inotify/max_user_watches) must exceed the folder count.
+// (/proc/sys/fs/inotify/max_user_watches) must exceed the folder count, unless LIMIT (the watches
+// the watcher may take) is smaller than the tree: then the folders left out are followed by their
+// change times, and a flush reads every one of them.
 
 #include <time.h>
 
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     }
     const std::string root = Paths::resolvingSymlinks(argv[1]);
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const long limit = argc > 3 ? std::atol(argv[3]) : 0;
     std::printf("tree %s, kernel watch limit %ld\n", root.c_str(), [] {
         long limit = -1;
         std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> limit;
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     }());
 
     ScanSessionCache cache;
+    if (limit > 0) cache.setWatchLimit(static_cast<size_t>(limit));
     static ScanCancellation never;
     auto scanOnce = [&](ScanSession* session) {
         DiskScanner::ScanServices services;
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
         const long rssAfter = kibibytes("/proc/self/status", "VmRSS");
         const long slabAfter = kibibytes("/proc/meminfo", "Slab");
         const size_t watches = watcher->watchCount();
+        const WatchCoverage coverage = watcher->coverage();
 
         start = Clock::now();
         auto again = scanOnce(&cache);
@@ -100,6 +105,10 @@ int main(int argc, char** argv) {
         cache.releaseCurrent();
         const double release = millisecondsSince(start);
         std::printf("round %d: scan without watching %.1f ms; ", round, bare);
+        if (coverage.unwatchedFolders > 0)
+            std::printf("%lld folders followed by their change times (%lld of them shown); ",
+                        static_cast<long long>(coverage.unwatchedFolders),
+                        static_cast<long long>(coverage.unwatchedShownFolders));
         std::printf(
             "scan with watching %.1f ms (cpu %.1f ms), %zu watches, process memory +%ld KiB (%.0f B/watch, the map included), "
             "kernel slab +%ld KiB "

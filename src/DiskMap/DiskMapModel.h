@@ -305,6 +305,7 @@ private:
         std::vector<Recommendation> recommendations;
         CollectedDownloads recentDownloads;
         std::optional<uint64_t> flushedGeneration;
+        std::optional<WatchCoverage> watchCoverage;
         bool changed = false;  // files under the folder changed while it was scanned
         // The folder as the run left it: with links resolved, and that folder's identity.
         std::string resolvedFolderAtEnd;

@@ -32,6 +32,7 @@ void DiskMapModel::completeScan(const ScanRun& run, const ScanResults& results) 
     map.isShowingCachedScan = false;
     map.mapNeedsRefresh = results.changed;
     map.mappedSessionGeneration = results.flushedGeneration;
+    map.watchCoverage = results.watchCoverage;
 
     DiskMapState::ScanActivity& activity = scanActivity_.edit();
     activity.scanProgress = {std::nullopt, results.snapshot->visitedFolderCount,

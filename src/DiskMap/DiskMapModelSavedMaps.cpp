@@ -134,6 +134,7 @@ void DiskMapModel::showCachedScan(const PreparedCachedScan& prepared, const std:
     map.isShowingCachedScan = true;
     map.mapNeedsRefresh = prepared.needsRefresh;
     map.mappedSessionGeneration.reset();
+    map.watchCoverage.reset();
 
     DiskMapState::ScanActivity& activity = scanActivity_.edit();
     activity.scanPreview = {};

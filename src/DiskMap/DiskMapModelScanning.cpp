@@ -207,6 +207,7 @@ bool DiskMapModel::startCheckedScan(const std::string& folder, const ScanFolderF
 void DiskMapModel::clearMap() {
     DiskMapState::Map& map = map_.edit();
     map.mappedSessionGeneration.reset();
+    map.watchCoverage.reset();
     map.snapshot = nullptr;
     map.isShowingCachedScan = false;
     map.mapNeedsRefresh = false;
@@ -250,6 +251,7 @@ void DiskMapModel::runScan(const Job::Run& job, const DiskMapModelServices& serv
     // Asked with the spelling the scanner prepared the session with; the resolved folder
     // would never match, and every scan through a linked folder would count as changed.
     results.flushedGeneration = services.flushedGeneration(DiskScanner::sessionPath(run.folder));
+    results.watchCoverage = outcome->coverage;
     results.changed =
         outcome->sessionGeneration.has_value() &&
         (!results.flushedGeneration || *results.flushedGeneration != *outcome->sessionGeneration);

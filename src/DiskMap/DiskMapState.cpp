@@ -56,7 +56,8 @@ bool Map::operator==(const Map& other) const {
            snapshot == other.snapshot && snapshotCategoryBytes == other.snapshotCategoryBytes &&
            sameRecommendations(recommendations, other.recommendations) &&
            isShowingCachedScan == other.isShowingCachedScan && mapNeedsRefresh == other.mapNeedsRefresh &&
-           mapRevision == other.mapRevision && mappedSessionGeneration == other.mappedSessionGeneration;
+           mapRevision == other.mapRevision && mappedSessionGeneration == other.mappedSessionGeneration &&
+           watchCoverage == other.watchCoverage;
 }
 
 bool Cleanup::operator==(const Cleanup& other) const {

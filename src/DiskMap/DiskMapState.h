@@ -36,6 +36,7 @@
 #include "Scanning/DiskNode.h"
 #include "Scanning/FullDiskAccess.h"
 #include "Scanning/Recommendation.h"
+#include "Scanning/ScanSession.h"
 #include "Scanning/ScanSnapshot.h"
 #include "Scanning/VolumeSpace.h"
 
@@ -75,6 +76,9 @@ struct Map {
     uint64_t mapRevision = 0;
     // The scan-session generation the map was made in; none for a saved map or an unwatched one.
     std::optional<uint64_t> mappedSessionGeneration;
+    // What the scan-session watcher follows of the mapped tree; none for a saved map, or a map
+    // whose scan had no session to ask.
+    std::optional<WatchCoverage> watchCoverage;
     bool operator==(const Map& other) const;
 };
 

@@ -61,6 +61,7 @@ ExplorerRules::StatusFacts statusFacts(MainWindowState& state, const DiskMapMode
         facts.snapshotFiles = map.snapshot->visitedFileCount;
         facts.snapshotFinishedAt = map.snapshot->finishedAt;
     }
+    facts.watchCoverage = map.watchCoverage;
     facts.previewHasRoot = activity.scanPreview.root != nullptr;
     facts.progressFolders = activity.scanProgress.folders;
     facts.progressFiles = activity.scanProgress.files;

@@ -240,7 +240,26 @@ ExplorerStatusInputs statusInputs(const StatusFacts& facts, const QLocale& local
     } else if (facts.wasScanStopped && facts.previewHasRoot) {
         in.detailText = counts(facts.progressFolders, facts.progressFiles);
     }
+    if (facts.hasSnapshot && !facts.isShowingCachedScan && !facts.isScanning)
+        in.unfollowedText = unfollowedText(facts.watchCoverage, locale);
     return in;
+}
+
+std::optional<QString> unfollowedText(const std::optional<WatchCoverage>& coverage, const QLocale& locale) {
+    if (!coverage) return std::nullopt;
+    if (!coverage->watched) return QStringLiteral("Changes to this map aren\u2019t followed");
+    const int64_t unwatched = coverage->unwatchedFolders;
+    if (unwatched <= 0) return std::nullopt;
+    // Where no watch reaches, a file added, removed or renamed is still noticed; one that grows
+    // or shrinks is not.
+    const QString folders = QStringLiteral("File sizes aren\u2019t followed in ") +
+                            locale.toString(static_cast<qlonglong>(unwatched)) +
+                            (unwatched == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+    const int64_t shown = std::min(coverage->unwatchedShownFolders, unwatched);
+    if (shown <= 0) return folders + QStringLiteral(" the map doesn\u2019t show");
+    if (shown == unwatched) return folders + QStringLiteral(" on the map");
+    return folders + QStringLiteral(", ") + locale.toString(static_cast<qlonglong>(shown)) +
+           QStringLiteral(" of them on the map");
 }
 
 // --- Categories

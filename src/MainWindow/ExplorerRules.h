@@ -26,10 +26,11 @@
 #include "Platform/Timestamp.h"
 #include "Scanning/DiskCategory.h"
 #include "Scanning/DiskNode.h"
-#include "Scanning/SearchMatches.h"
-#include "Scanning/ScanSnapshot.h"
 #include "Scanning/OpaqueFolderPolicy.h"
 #include "Scanning/Recommendation.h"
+#include "Scanning/ScanSession.h"
+#include "Scanning/ScanSnapshot.h"
+#include "Scanning/SearchMatches.h"
 
 namespace ExplorerRules {
 
@@ -194,9 +195,14 @@ struct StatusFacts {
     std::optional<DiskCategory> selectedCategory;
     std::optional<DiskCategory> hoveredCategory;
     const CategoryBytes* categoryBytes = nullptr;
+    // What the scan session watcher follows of the finished map (DiskMapState::Map).
+    std::optional<WatchCoverage> watchCoverage;
 };
 // The status line's inputs; the line itself chooses what to show from them.
 ExplorerStatusInputs statusInputs(const StatusFacts& facts, const QLocale& locale);
+// What of a finished map is not followed as files change, in a sentence; none when all of it is
+// (or nothing is said of it). Counts are grouped in `locale`.
+std::optional<QString> unfollowedText(const std::optional<WatchCoverage>& coverage, const QLocale& locale);
 
 // --- Categories
 

@@ -149,6 +149,7 @@ std::string mapOutcomeAnnouncement(const MapOutcome& outcome) {
     // A stopped scan leaves the part it measured on the map.
     if (outcome.stopped)
         return mapped + ". The scan stopped before every folder was measured. Scan again to map more space.";
+    if (outcome.unfollowed) return mapped + ". " + *outcome.unfollowed + ".";
     return mapped;
 }
 

@@ -120,10 +120,13 @@ struct MapOutcome {
     bool stopped = false;
     std::optional<std::string> error;  // the failure the window shows
     bool savedMap = false;             // the map is a saved one, opened rather than scanned
+    // What of the map is not followed as files change (ExplorerRules::unfollowedText).
+    std::optional<std::string> unfollowed;
 };
-// "Downloads mapped: 73 MB in 15 folders"; of a saved map, "Saved map of Downloads restored: 73 MB
-// in 15 folders"; of a stopped scan, what it mapped so far followed by the stopped sentence the
-// window shows; the failure the window shows instead. The folder's name is set apart as a name
+// "Downloads mapped: 73 MB in 15 folders", with what of it is not followed after it; of a saved
+// map, "Saved map of Downloads restored: 73 MB in 15 folders"; of a stopped scan, what it mapped
+// so far followed by the stopped sentence the window shows; the failure the window shows
+// instead. The folder's name is set apart as a name
 // ("Startup Disk" for the root).
 std::string mapOutcomeAnnouncement(const MapOutcome& outcome);
 

@@ -1,11 +1,13 @@
 #include "MainWindow/MapOutcomeSpeech.h"
 
 #include "DiskMap/DiskMapModel.h"
+#include "MainWindow/ExplorerRules.h"
 #include "MainWindow/MainWindowRules.h"
 #include "Platform/DisplayText.h"
 #include "Platform/Paths.h"
 #include "ViewKit/WindowHold.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <utility>
@@ -48,6 +50,10 @@ void MapOutcomeSpeech::refreshed() {
         }
         outcome.stopped = activity.wasScanStopped;
         outcome.savedMap = map.isShowingCachedScan;
+        if (map.snapshot && !map.isShowingCachedScan) {
+            if (const auto unfollowed = ExplorerRules::unfollowedText(map.watchCoverage, QLocale()))
+                outcome.unfollowed = unfollowed->toStdString();
+        }
         if (const auto& error = model_.notices().scanError) outcome.error = error->toStdString();
         unsaidOutcome_ = QString::fromStdString(MainWindowRules::mapOutcomeAnnouncement(outcome));
         focusesMap_ = true;

@@ -16,32 +16,26 @@
 #include "Platform/UserFolders.h"
 
 // The watches a scan adds to a new watcher while it walks the root. A tree left unfinished (a
-// cancelled scan) makes the watcher incomplete, so it is never served; a tree whose watches ran
-// out drops the watcher at once. Lives no longer than the scan, well within the cache's life.
+// cancelled scan) makes the watcher incomplete, so it is never served. Lives no longer than the
+// scan, well within the cache's life.
 class ScanTreeWatches final : public ScanFolderWatches {
 public:
-    ScanTreeWatches(ScanSessionCache& cache, std::shared_ptr<ScanSessionWatcher> watcher)
-        : cache_(cache), watcher_(std::move(watcher)), root_(watcher_->rootWatch()) {}
-    ~ScanTreeWatches() override { finish(false); }
+    explicit ScanTreeWatches(std::shared_ptr<ScanSessionWatcher> watcher)
+        : watcher_(std::move(watcher)), root_(watcher_->rootWatch()) {}
+    ~ScanTreeWatches() override { finish(false, nullptr); }
 
     int root() const override { return root_; }
     int watch(int parent, std::string_view name, const std::string& path, int parentFd) override {
         return watcher_->watchFolder(parent, name, path, parentFd);
     }
-    bool finish(bool complete) override {
-        std::call_once(finished_, [&] {
-            kept_ = watcher_->finishTree(complete);
-            if (!kept_) cache_.release(watcher_);
-        });
-        return kept_;
+    void finish(bool complete, const DiskNode* shown) override {
+        std::call_once(finished_, [&] { watcher_->finishTree(complete, shown); });
     }
 
 private:
-    ScanSessionCache& cache_;
     const std::shared_ptr<ScanSessionWatcher> watcher_;
     const int root_;
     std::once_flag finished_;
-    bool kept_ = false;
 };
 
 namespace {
@@ -114,8 +108,27 @@ ScanSessionCache& ScanSessionCache::shared() {
 
 ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, int access) {
     const std::string watchedPath = Paths::resolvingSymlinks(path);
-    const auto additional =
-        additionalVolumePath(path, watchedPath, Paths::resolvingSymlinks(Paths::homeDirectory()));
+    const std::string home = Paths::resolvingSymlinks(Paths::homeDirectory());
+    const auto additional = additionalVolumePath(path, watchedPath, home);
+
+    // A watcher kept is flushed first: one that the flush finds no longer serving (it lost
+    // events, or saw a change by change times) is replaced before the scan starts in it, or the
+    // scan would end counted as changed.
+    std::shared_ptr<ScanSessionWatcher> kept;
+    {
+        std::lock_guard guard(lock_);
+        if (current_ && current_->serves(path, watchedPath, additional)) kept = current_;
+    }
+    if (kept) {
+        kept->flush();
+        if (kept->serves(path, watchedPath, additional)) {
+            Prepared prepared;
+            auto [snapshot, generation] = kept->reuse(access, path);
+            prepared.reusable = std::move(snapshot);
+            prepared.ticket = ScanSessionTicket{std::move(kept), generation, access};
+            return prepared;
+        }
+    }
 
     std::shared_ptr<ScanSessionWatcher> released;  // dropped after the lock, its stream stops then
     std::shared_ptr<ScanSessionWatcher> chosen;
@@ -123,9 +136,10 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
     {
         std::unique_lock guard(lock_);
         auto& watcher = current_;
-        if (!watcher || !watcher->serves(path, watchedPath, additional)) {
+        if (!watcher || watcher == kept || !watcher->serves(path, watchedPath, additional)) {
             ScanSessionWatcher::Settings settings;
             settings.watchLimit = watchLimit_.load();
+            settings.home = home;
             settings.backgroundDelivery = backgroundDelivery_.load();
             settings.treeFromScan = true;
             settings.beforeListingNewFolder = beforeListingNewFolder_;
@@ -136,7 +150,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.ignoredFiles = std::move(own.files);
             auto fresh = ScanSessionWatcher::make(path, watchedPath, additional, settings);
             guard.lock();
-            if (watcher && watcher->serves(path, watchedPath, additional)) {
+            if (watcher && watcher != kept && watcher->serves(path, watchedPath, additional)) {
                 released = std::move(fresh);  // another prepare of the same root won the race
             } else {
                 released = std::exchange(watcher, std::move(fresh));
@@ -148,7 +162,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
     if (!chosen) return {};
     Prepared prepared;
     if (made) {
-        prepared.watches = std::make_shared<ScanTreeWatches>(*this, chosen);
+        prepared.watches = std::make_shared<ScanTreeWatches>(chosen);
         prepared.ticket = ScanSessionTicket{chosen, chosen->generation(), access};
         return prepared;
     }
@@ -180,6 +194,7 @@ ScanSession::Prepared ScanSessionCache::prepareScan(const std::string& path, int
     session.generation = prepared.ticket->generation;
     session.reusable = std::move(prepared.reusable);
     session.watches = std::move(prepared.watches);
+    session.coverage = [watcher = prepared.ticket->watcher] { return watcher->coverage(); };
     session.offer = [this, ticket = std::move(*prepared.ticket)](const ScanSnapshot& snapshot) {
         offer(ticket, snapshot);
     };
@@ -248,12 +263,6 @@ std::optional<uint64_t> ScanSessionCache::currentGeneration(const std::string& p
     const std::shared_ptr<ScanSessionWatcher> watcher = watcherFor(path);
     if (!watcher || !watcher->rootIsUnchanged()) return std::nullopt;
     return watcher->generation();
-}
-
-void ScanSessionCache::release(const std::shared_ptr<ScanSessionWatcher>& watcher) {
-    std::shared_ptr<ScanSessionWatcher> released;
-    std::lock_guard guard(lock_);
-    if (current_ == watcher) released = std::exchange(current_, nullptr);
 }
 
 std::shared_ptr<ScanSessionWatcher> ScanSessionCache::currentWatcher() {

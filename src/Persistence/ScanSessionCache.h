@@ -16,8 +16,12 @@
 // the move's events in the Trash before it takes its generation.
 // A new watcher's tree of watches is built by the scan that follows, folder by folder as it
 // walks (so the tree is read once). A watcher may use at most a quarter of the user's inotify
-// watches, leaving the rest to other programs; when no watcher can be made or its watches run
-// out, nothing is reused and nothing breaks.
+// watches, leaving the rest to other programs. Where they do not cover the tree (or the kernel
+// has none left), the folders left out are followed by their change times, and the folders the
+// scan's map shows, those of the home folder first, take the watches of the ones it does not
+// show (ScanSessionWatcher); every flush, and so every generation handed out, counts what the
+// change times tell. A root never watched (/proc, /sys, /dev, /run) gets no watcher: nothing
+// is reused and no generation is given.
 //
 // Thread-safe: every member may be called from any thread; each runs under the cache's lock for
 // its short bookkeeping only. Flushing a watcher's events is never done under the lock, and
@@ -66,7 +70,8 @@ public:
     // flushes its events, and returns a ticket with the current generation and, when nothing
     // changed since it was stored under the same `access` and its root is `path`, the kept
     // snapshot. Neither when no watcher can be made. A new watcher watches only the root until
-    // the caller's walk builds its tree through `watches`.
+    // the caller's walk builds its tree through `watches`. A kept watcher that the flush finds
+    // no longer serving is replaced by a new one.
     Prepared prepare(const std::string& path, int access);
 
     // Stores a finished snapshot for reuse when the ticket's watcher is still the current one and
@@ -124,9 +129,6 @@ public:
                                                            const std::string& home);
 
 private:
-    friend class ScanTreeWatches;
-    // Drops `watcher` when it is still the current one.
-    void release(const std::shared_ptr<ScanSessionWatcher>& watcher);
     // The current watcher when `path` is its root (standardized texts).
     std::shared_ptr<ScanSessionWatcher> watcherFor(const std::string& path);
 

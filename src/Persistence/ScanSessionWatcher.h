@@ -3,6 +3,13 @@
 // startup disk, the home folder's volume) that raises `generation` for every batch of
 // changes, and the last complete snapshot of the root with the access value it was made with.
 //
+// Where the stream's watches do not cover the tree (its limit, or the kernel's, was reached while
+// the scan built the tree; or no stream could be started), the folders left out are followed by
+// their change times (UnwatchedFolders), read at every flush: an entry added, removed or renamed
+// there counts as a change when freshness is asked. Once the walk is over, the folders the
+// scan's map shows, those of the home folder first, get the watches of folders it does not
+// show. `coverage` says how much is left to the change times.
+//
 // ScanSessionCache makes watchers, keeps one as the current watcher and hands it out in
 // tickets; the last holder releases it, which stops its stream. Every member may be called
 // from any thread. The watcher's own lock guards `generation` and the kept snapshot; it is
@@ -21,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "Persistence/UnwatchedFolders.h"
 #include "Platform/FileIdentity.h"
+#include "Scanning/ScanSession.h"
 #include "Scanning/ScanSnapshot.h"
 
 class FileEventStream;
@@ -30,6 +39,8 @@ class ScanSessionWatcher {
 public:
     struct Settings {
         std::size_t watchLimit = 0;               // 0: only the kernel's limit
+        // The home folder (links resolved), whose folders are watched first.
+        std::string home;
         std::vector<std::string> ignoredFolders;  // the application's own write locations
         // Files the application or its toolkit replace as a whole (FileEventStream::Options).
         std::vector<std::string> ignoredFiles;
@@ -43,7 +54,8 @@ public:
     };
 
     // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be
-    // read with lstat or the stream cannot be started (watches ran out, root excluded).
+    // read with lstat or the root is a folder never watched (/proc, /sys, /dev, /run); a
+    // watcher without a stream (no watch to be had) follows the whole tree by change times.
     static std::shared_ptr<ScanSessionWatcher> make(std::string path, std::string watchedPath,
                                                     std::optional<std::string> additionalWatchedPath,
                                                     const Settings& settings);
@@ -59,21 +71,24 @@ public:
     bool rootIsUnchanged() const;
     // True when this watcher can go on serving a prepare of `path` that resolved to
     // `watchedPath` and `additionalPath`: same texts, same identities, a finished tree of
-    // watches and a stream that has lost no events.
+    // watches, a stream that has lost no events and no change seen by change times.
     bool serves(const std::string& path, const std::string& watchedPath,
                 const std::optional<std::string>& additionalPath) const;
 
     // Processes the file-system events queued when it is called (a stream that cannot keep up
-    // counts as changed). Never call it while holding the watcher's lock, nor on the main
-    // thread.
+    // counts as changed), then compares the change times of the folders no watch covers (one
+    // that changed counts, and so does every later flush: a folder made in it since is known to
+    // nothing). Never call it while holding the watcher's lock, nor on the main thread.
     void flush();
 
-    // The tree built by a scan (Settings::treeFromScan): the root's watch handle, each folder's
-    // watch as the scan meets it, and the end of the walk. `finishTree` returns false when the
-    // watches ran out: the watcher then watches nothing and must be dropped.
+    // The tree built by a scan (Settings::treeFromScan): the root's handle, each folder's handle
+    // as the scan meets it (a watch, or its place among the folders followed by change times),
+    // and the end of the walk, with the tree the scan made (ScanFolderWatches).
     int rootWatch() const;
     int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
-    bool finishTree(bool complete);
+    void finishTree(bool complete, const DiskNode* shown);
+    // What the watcher follows of its tree; set when the tree is finished.
+    WatchCoverage coverage() const;
 
     uint64_t generation() const;
     // The kept snapshot when it was made with `access` and its root is `scanPath` (standardized
@@ -100,6 +115,18 @@ private:
     // The root, the watched path and the additional path (gone when it was gone) still have the
     // identities recorded when the watcher was made.
     bool identitiesUnchanged() const;
+    // `path` is a folder never followed (the application's own, or excluded).
+    bool isSkipped(const std::string& path) const;
+    // `path` is a folder that holds an application's own folder or file.
+    bool isHolder(const std::string& path) const;
+    // Hands the watches to the folders that hold the application's own, then to those `shown`
+    // holds, the home folder's first; the number of the shown ones left to change times.
+    int64_t watchShownFolders(const DiskNode& shown);
+    // The folders `shown` holds, each after its parent, the home folder's first, spelt as the
+    // stream spells them.
+    std::vector<std::string> shownFolders(const DiskNode& shown) const;
+    // `path`, met below `path_`, below `watchedPath_` instead.
+    std::string watchedSpelling(const std::string& path) const;
 
     const std::string path_;
     const FileKey identity_;
@@ -108,9 +135,20 @@ private:
     const std::optional<std::string> additionalWatchedPath_;
     const std::optional<FileKey> additionalWatchedIdentity_;
 
+    std::string home_;
+    std::vector<std::string> skipped_;  // the ignored and excluded folders
+    // The folders that hold an ignored folder or file, each after its parent: watched first,
+    // and never judged by their change times.
+    std::vector<std::string> holders_;
+
     mutable std::mutex lock_;
     uint64_t generation_ = 0;                  // guarded by lock_; wraps
     std::optional<Kept> cached_;               // guarded by lock_
+    WatchCoverage coverage_;                   // guarded by lock_
     std::unique_ptr<FileEventStream> stream_;  // set once in make(), stopped first on release
     std::atomic<bool> treeBuilt_{true};
+    UnwatchedFolders unwatched_;
+    int unwatchedRoot_ = -1;  // the root's handle when no stream watches it
+    // A change was seen by change times (or they cannot be relied on): every flush counts one.
+    std::atomic<bool> unwatchedChanged_{false};
 };

@@ -46,6 +46,8 @@ constexpr size_t kLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
 constexpr size_t kListingBufferSize = 32 * 1024;
 // Threads that build the first watch tree; folders that appear later are walked by one.
 constexpr unsigned kSetupWorkers = 4;
+// Watches kept for folders that appear after the tree was built (FileEventStream::Core::treeLimit).
+constexpr std::size_t kNewFolderReserve = 64;
 // How long a stream that goes waits for its reader thread to stop before it lets it go.
 constexpr std::chrono::milliseconds kReaderStopWait{250};
 
@@ -94,7 +96,9 @@ public:
     void flush();
     int rootHandle(std::size_t index) const;
     int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
-    bool finishTree(bool complete);
+    void finishTree(bool complete);
+    std::size_t prioritize(const std::vector<std::string>& wanted, const FolderCall& givingUp,
+                           const FolderCall& watched);
     std::size_t watchCount() const;
 
     // `lockTable`: the walk runs without the processing lock and takes it for each change of the
@@ -136,7 +140,20 @@ public:
     void provideSpare(const FolderWatchTable::SpareNeed& need);
     // Wakes the reader thread: to stop when `stopping_`, else to make the spare asked for.
     void wakeReader() const;
-    void giveUpWatchesLocked();
+    // The most watches the walker's tree and `prioritize` may take: the limit but for a few kept
+    // for folders made later (the first settings of a program, say), which would otherwise leave
+    // the stream incomplete; 0 for no limit.
+    std::size_t treeLimit() const {
+        const std::size_t limit = options_.watchLimit;
+        return limit >= 16 * kNewFolderReserve ? limit - kNewFolderReserve : limit;
+    }
+    // The roots of the watched trees with their handles.
+    std::vector<std::pair<std::string, int>> rootsLocked() const;
+    // The handle of the tree folder at `path`, found by its names from the deepest of `roots`
+    // holding it; kNone when it is not watched.
+    int handleOfLocked(const std::string& path, const std::vector<std::pair<std::string, int>>& roots) const;
+    // The number of folders between `wd` and its root.
+    int depthLocked(int wd) const;
     // Takes the processing lock, asking the reader thread to let the caller go first.
     std::unique_lock<BriefMutex> lockAheadOfReader() const;
     void run();
@@ -170,7 +187,7 @@ public:
     std::unordered_map<uint32_t, MovedAway> movedAway_;  // by rename cookie; guarded by processing_
     uint64_t reads_ = 0;                                 // batches read; guarded by processing_
     std::atomic<bool> complete_{true};
-    std::atomic<bool> ranOut_{false};
+    std::atomic<bool> full_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> readerRunning_{false};
     std::thread reader_;
@@ -291,8 +308,13 @@ int FileEventStream::watchFolder(int parent, std::string_view name, const std::s
     return core_->watchFolder(parent, name, path, parentFd);
 }
 
-bool FileEventStream::finishTree(bool complete) {
-    return core_->finishTree(complete);
+void FileEventStream::finishTree(bool complete) {
+    core_->finishTree(complete);
+}
+
+std::size_t FileEventStream::prioritize(const std::vector<std::string>& wanted, const FolderCall& givingUp,
+                                        const FolderCall& watched) {
+    return core_->prioritize(wanted, givingUp, watched);
 }
 
 std::size_t FileEventStream::watchCount() const {
@@ -303,8 +325,8 @@ bool FileEventStream::isComplete() const {
     return core_->complete_.load();
 }
 
-bool FileEventStream::ranOut() const {
-    return core_->ranOut_.load();
+bool FileEventStream::isFull() const {
+    return core_->full_.load();
 }
 
 std::unique_lock<BriefMutex> FileEventStream::Core::lockAheadOfReader() const {
@@ -369,10 +391,12 @@ int FileEventStream::Core::rootHandle(std::size_t index) const {
 }
 
 int FileEventStream::Core::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
-    if (parent < 0 || ranOut_.load()) return kUnwatched;
+    if (parent < 0) return kUnwatched;
     // No folder in the table lies in an ignored or excluded folder (each was checked as it
     // came in), so a folder inside one is skipped only when it is one of them.
     if (isSkippedFolder(path)) return kUnwatched;
+    // Once the watches ran out, a folder met later is not even tried.
+    if (full_.load()) return kNoRoom;
     // The kernel reads the path from this thread's one reused buffer rather than from each
     // folder's freshly allocated path: a virtual machine makes the kernel's first touch of a
     // new page of the process nearly as dear as a page fault, once for every folder.
@@ -417,7 +441,7 @@ void FileEventStream::Core::provideSpare(const FolderWatchTable::SpareNeed& need
     FolderWatchTable::Spare spare = FolderWatchTable::makeSpare(need);
     const auto lock = lockAheadOfReader();
     spareAsked_ = false;
-    if (!ranOut_.load()) watches_.useSpare(spare);
+    watches_.useSpare(spare);
 }
 
 void FileEventStream::Core::wakeReader() const {
@@ -429,14 +453,12 @@ void FileEventStream::Core::wakeReader() const {
 int FileEventStream::Core::addWatchLocked(int wd, int error, int parent, std::string name) {
     if (wd < 0) {
         if (watchesRanOut(error)) {
-            giveUpWatchesLocked();
-        } else if (error != ENOENT && error != EACCES && error != ENOTDIR) {
+            full_ = true;
+            return kNoRoom;
+        }
+        if (error != ENOENT && error != EACCES && error != ENOTDIR) {
             complete_ = false;  // a folder the walker reads that no watch covers
         }
-        return kUnwatched;
-    }
-    if (ranOut_.load()) {
-        ::inotify_rm_watch(inotifyFd_, wd);
         return kUnwatched;
     }
     const bool parentWatched = watches_.find(parent) != nullptr;
@@ -449,9 +471,11 @@ int FileEventStream::Core::addWatchLocked(int wd, int error, int parent, std::st
         }
         return kUnwatched;
     }
-    if (inserted && options_.watchLimit != 0 && watches_.size() > options_.watchLimit) {
-        giveUpWatchesLocked();
-        return kUnwatched;
+    if (inserted && options_.watchLimit != 0 && watches_.size() > treeLimit()) {
+        ::inotify_rm_watch(inotifyFd_, wd);
+        watches_.erase(wd);
+        full_ = true;
+        return kNoRoom;
     }
     // A folder reached a second time (a root met again below another root) keeps its place.
     if (inserted || !entry->tree) {
@@ -462,7 +486,7 @@ int FileEventStream::Core::addWatchLocked(int wd, int error, int parent, std::st
     return wd;
 }
 
-bool FileEventStream::Core::finishTree(bool complete) {
+void FileEventStream::Core::finishTree(bool complete) {
     const auto lock = lockAheadOfReader();
     // A further root the walk never came to (the home folder's volume below a folder the scan
     // passes over) has no tree below it.
@@ -471,18 +495,138 @@ bool FileEventStream::Core::finishTree(bool complete) {
             complete = false;
     });
     if (!complete) complete_ = false;
-    return !ranOut_.load();
 }
 
-// The watches ran out while the tree was being built: a partial tree is of no use, and every
-// watch it holds is one that other programs of the user cannot have.
-void FileEventStream::Core::giveUpWatchesLocked() {
-    if (ranOut_.exchange(true)) return;
-    complete_ = false;
-    watches_.forEach([&](int wd, const FolderWatchTable::Watch&) { ::inotify_rm_watch(inotifyFd_, wd); });
-    watches_.clear();
-    guards_.clear();
-    movedAway_.clear();
+std::vector<std::pair<std::string, int>> FileEventStream::Core::rootsLocked() const {
+    std::vector<std::pair<std::string, int>> roots;
+    watches_.forEach([&](int wd, const FolderWatchTable::Watch& watch) {
+        if (watch.parent < 0 && watch.tree) roots.emplace_back(watch.name, wd);
+    });
+    return roots;
+}
+
+int FileEventStream::Core::handleOfLocked(const std::string& path,
+                                          const std::vector<std::pair<std::string, int>>& roots) const {
+    // The deepest root: a further root met below another keeps no place in that root's tree.
+    int handle = FolderWatchTable::kNone;
+    std::size_t start = 0;
+    for (const auto& [root, wd] : roots) {
+        if ((handle == FolderWatchTable::kNone || root.size() > start) && Paths::isSameOrInside(path, root)) {
+            handle = wd;
+            start = root.size();
+        }
+    }
+    while (handle != FolderWatchTable::kNone && start < path.size()) {
+        if (path[start] == '/') ++start;
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        handle = watches_.child(handle, std::string_view(path).substr(start, end - start));
+        start = end;
+    }
+    return handle;
+}
+
+int FileEventStream::Core::depthLocked(int wd) const {
+    int depth = 0;
+    for (const FolderWatchTable::Watch* watch = watches_.find(wd);
+         watch && watch->parent >= 0 && depth < 4096; watch = watches_.find(watch->parent)) {
+        ++depth;
+    }
+    return depth;
+}
+
+std::size_t FileEventStream::Core::prioritize(const std::vector<std::string>& wanted,
+                                              const FolderCall& givingUp, const FolderCall& watched) {
+    const auto lock = lockAheadOfReader();
+    const std::vector<std::pair<std::string, int>> roots = rootsLocked();
+    // Each wanted folder's handle (kNone: not watched), and its place in the order by handle.
+    std::vector<int> handles;
+    handles.reserve(wanted.size());
+    std::unordered_map<int, std::size_t> place;
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        handles.push_back(handleOfLocked(wanted[index], roots));
+        if (handles.back() != FolderWatchTable::kNone) place.emplace(handles.back(), index);
+    }
+    // The watches the limit leaves for wanted folders, besides those above the roots, and the
+    // roots not wanted, which stay: the first that many wanted folders are the ones to watch.
+    const std::size_t limit = treeLimit();
+    std::size_t fixed = 0;
+    watches_.forEach([&](int wd, const FolderWatchTable::Watch& watch) {
+        if ((!watch.tree || watch.parent < 0) && !place.contains(wd)) ++fixed;
+    });
+    const std::size_t first =
+        limit == 0 ? wanted.size() : std::min(wanted.size(), limit - std::min(limit, fixed));
+    const std::size_t missing = static_cast<std::size_t>(std::count(
+        handles.begin(), handles.begin() + static_cast<std::ptrdiff_t>(first), FolderWatchTable::kNone));
+    const std::size_t room = limit == 0 ? missing : limit - std::min(limit, watches_.size());
+    if (missing > room) {
+        // Given up first: the folders not wanted, deepest first, then the wanted ones beyond the
+        // first, the least important first. Every folder given up has given up its subfolders
+        // before it: none of those is wanted more, since a folder comes after the one holding it.
+        struct Candidate {
+            int wd;
+            bool wanted;
+            std::size_t order;  // depth for the others, place for the wanted
+        };
+        std::vector<Candidate> candidates;
+        watches_.forEach([&](int wd, const FolderWatchTable::Watch& watch) {
+            if (!watch.tree || watch.parent < 0) return;
+            const auto at = place.find(wd);
+            if (at == place.end()) {
+                candidates.push_back({wd, false, 0});
+            } else if (at->second >= first) {
+                candidates.push_back({wd, true, at->second});
+            }
+        });
+        for (Candidate& candidate : candidates) {
+            if (!candidate.wanted) candidate.order = static_cast<std::size_t>(depthLocked(candidate.wd));
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.wanted != b.wanted) return !a.wanted;
+            return a.order > b.order;
+        });
+        candidates.resize(std::min(candidates.size(), missing - room));
+        for (const Candidate& candidate : candidates)
+            givingUp(pathOf(candidate.wd));
+        // What happened in them before their owner took note of them counts as it would have.
+        int queued = 0;
+        if (::ioctl(inotifyFd_, FIONREAD, &queued) != 0) queued = 0;
+        drainLocked(static_cast<std::size_t>(std::max(queued, 0)), false);
+        for (const Candidate& candidate : candidates) {
+            ::inotify_rm_watch(inotifyFd_, candidate.wd);
+            erase(candidate.wd);
+            if (const auto at = place.find(candidate.wd); at != place.end())
+                handles[at->second] = FolderWatchTable::kNone;
+        }
+    }
+
+    std::size_t unwatched = 0;
+    bool ranOut = false;
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        if (handles[index] != FolderWatchTable::kNone) continue;
+        const std::string& path = wanted[index];
+        const int parent = ranOut || index >= first
+                               ? FolderWatchTable::kNone
+                               : handleOfLocked(Paths::deletingLastComponent(path), roots);
+        if (parent == FolderWatchTable::kNone || (limit != 0 && watches_.size() >= limit)) {
+            ++unwatched;
+            continue;
+        }
+        const int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), kTreeMask);
+        if (wd < 0) {
+            ranOut = watchesRanOut(errno);
+            ++unwatched;
+            continue;
+        }
+        auto [entry, inserted] = watches_.insert(wd);
+        // A folder watched already under another path (a bind mount) keeps its place there.
+        if (inserted || !entry->tree) {
+            entry->tree = true;
+            watches_.attach(wd, parent, Paths::lastComponent(path));
+        }
+        handles[index] = wd;
+        watched(path);
+    }
+    return unwatched;
 }
 
 std::size_t FileEventStream::Core::watchCount() const {
@@ -578,8 +722,8 @@ bool FileEventStream::Core::watchTree(const std::string& path, int parent, const
             lock.lock();
             std::unique_lock<BriefMutex> table;
             if (lockTable) table = lockAheadOfReader();
-            if (wd >= 0 && lockTable && (ranOut_.load() || !watches_.find(dir.parent))) {
-                // The watches ran out, or the folder that held this one went away, meanwhile.
+            if (wd >= 0 && lockTable && !watches_.find(dir.parent)) {
+                // The folder that held this one went away meanwhile.
                 ::inotify_rm_watch(inotifyFd_, wd);
             } else if (wd >= 0) {
                 auto [entry, inserted] = watches_.insert(wd);

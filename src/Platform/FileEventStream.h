@@ -60,7 +60,8 @@ public:
         std::vector<std::string> ignoredFiles;
         // Never watched nor entered; a root at or below one of them cannot be watched.
         std::vector<std::string> excludedFolders = {"/proc", "/sys", "/dev", "/run"};
-        // Most watches the stream may hold; 0 leaves only the kernel's limit.
+        // Most watches the stream may hold; 0 leaves only the kernel's limit. Of a limit of a
+        // thousand or more, a few are kept for folders that appear after the tree was built.
         std::size_t watchLimit = 0;
         // False: only the roots are watched at the start; the owner adds the folders below.
         bool buildTree = true;
@@ -93,18 +94,31 @@ public:
     // Watches the folder `name` inside the watched folder `parent` (a handle from `rootHandle`
     // or an earlier call) whose path is `path`; the walker calls it before reading the folder's
     // entries. `parentFd`, an open descriptor of the parent (or -1), reaches a folder whose path
-    // is too long to name. Returns the folder's handle, or kUnwatched when it is not watched:
-    // below an unwatched folder, ignored or excluded, gone or unreadable (then the walker cannot
-    // read it either), or the watches ran out.
+    // is too long to name. Returns the folder's handle; kUnwatched when it is not watched: below
+    // an unwatched folder, ignored or excluded, gone or unreadable (then the walker cannot read
+    // it either); kNoRoom when the watches ran out (nothing is reported for it or below it).
     static constexpr int kUnwatched = -1;
+    static constexpr int kNoRoom = -2;
     int watchFolder(int parent, std::string_view name, const std::string& path, int parentFd);
-    // The walker is done; `complete` when it walked the whole tree. Returns false when the
-    // watches ran out on the way: the stream then holds no watch.
-    bool finishTree(bool complete);
+    // The walker is done; `complete` when it walked the whole tree.
+    void finishTree(bool complete);
+
+    // Watches the folders `wanted` (paths of folders in the watched trees, each after the folder
+    // that holds it, the most important first): as many of the first as the limit and the kernel
+    // allow, making room by giving up the watches of folders not wanted, deepest first, then of
+    // wanted ones beyond those, the least important first. `givingUp(path)` is called for each
+    // folder whose watch goes, before the events still queued are counted and the watch is
+    // removed; `watched(path)` for each wanted folder that got a watch, once it has it. Both run
+    // under the processing lock and must not call the stream. Returns how many wanted folders
+    // remain unwatched. Called once the tree is finished.
+    using FolderCall = std::function<void(const std::string& path)>;
+    std::size_t prioritize(const std::vector<std::string>& wanted, const FolderCall& givingUp,
+                           const FolderCall& watched);
 
     std::size_t watchCount() const;
     bool isComplete() const;
-    bool ranOut() const;
+    // The watches ran out while the walker built the tree.
+    bool isFull() const;
 
 private:
     class Core;

@@ -304,34 +304,35 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
 
         ScanSession::Prepared prepared;
         if (services.session) prepared = services.session->prepareScan(sessionPath(path), access);
-        std::optional<uint64_t> generation = prepared.generation;
+        const std::optional<uint64_t> generation = prepared.generation;
         environment.watches = prepared.watches.get();
-        // Ends the watcher's tree once the walk is over; a watcher whose watches ran out is
-        // dropped, and the scan then reports no generation, as when no watcher could be made.
-        const auto finishWatches = [&] {
-            if (prepared.watches && !prepared.watches->finish(!cancellation.isCancelled())) {
-                generation.reset();
-                prepared.offer = nullptr;
-            }
+        // Ends the watcher's tree once the walk is over, with the tree the walk made.
+        const auto finishWatches = [&](const DiskNode* shown) {
+            if (prepared.watches) prepared.watches->finish(!cancellation.isCancelled(), shown);
             prepared.watches.reset();
         };
         const auto offer = [&prepared](const ScanSnapshot& snapshot) {
             if (prepared.offer) prepared.offer(snapshot);
         };
+        // Asked once the tree is finished: a session that could not watch the root follows none of it.
+        const auto coverage = [&]() -> std::optional<WatchCoverage> {
+            if (!services.session) return std::nullopt;
+            return prepared.coverage ? prepared.coverage() : WatchCoverage{.watched = false};
+        };
         if (rootRefused) {
             // Nothing of the folder can be read, so no earlier map of it is handed back either.
             if (partial) partial(emptyRoot(setup, environment), setup.volume, {});
             ScanSnapshot snapshot = unopenedRoot(setup, environment, openError);
-            finishWatches();
+            finishWatches(snapshot.root.get());
             if (cancellation.isCancelled()) return cancelled();
             offer(snapshot);
-            return ScanOutcome{std::move(snapshot), generation, walkedRoot};
+            return ScanOutcome{std::move(snapshot), generation, walkedRoot, coverage()};
         }
         if (prepared.reusable && !cancellation.isCancelled()) {
             ScanSnapshot reused = std::move(*prepared.reusable);
             if (progress) progress("Unchanged", reused.visitedFolderCount, reused.visitedFileCount);
             reused.volume = setup.volume;
-            return ScanOutcome{std::move(reused), generation, walkedRoot};
+            return ScanOutcome{std::move(reused), generation, walkedRoot, coverage()};
         }
         if (cancellation.isCancelled()) return cancelled();
 
@@ -380,7 +381,7 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             snapshot =
                 scanRootInParallel(rootFd.get(), listing, entries, setup, environment, progress, services);
             rootFd.reset();
-            finishWatches();
+            finishWatches(snapshot ? snapshot->root.get() : nullptr);
             if (!snapshot) return cancelled();
             if (!cancellation.isCancelled()) offer(*snapshot);
             if (cancellation.isCancelled()) return cancelled();
@@ -391,11 +392,11 @@ JobOutcome<ScanOutcome> scan(const std::string& path, const ScanCancellation& ca
             // offset: the walk lists the root again from its start.
             if (rootFd.isOpen() && ::lseek(rootFd.get(), 0, SEEK_SET) != 0) rootFd.reset();
             snapshot = scanSequentially(setup, environment, progress, services.readAhead, std::move(rootFd), rootInfo);
-            finishWatches();
+            finishWatches(snapshot ? snapshot->root.get() : nullptr);
             if (cancellation.isCancelled()) return cancelled();
             offer(*snapshot);
         }
-        return ScanOutcome{std::move(*snapshot), generation, walkedRoot};
+        return ScanOutcome{std::move(*snapshot), generation, walkedRoot, coverage()};
     } catch (const std::exception& error) {
         return JobOutcome<ScanOutcome>::failed(std::string("The scan stopped: ") + error.what());
     }

@@ -71,7 +71,7 @@ bool hasPriorityOrder(const std::string& folder, const std::string& home);
 struct ScanOutcome {
     ScanSnapshot snapshot;
     // The session watcher's generation when the scan started; none when the session cache
-    // issued no ticket, or the watcher's watches ran out while the scan built them.
+    // issued no ticket.
     std::optional<uint64_t> sessionGeneration;
     // The device and inode of the folder the scan measured: the root is opened once, at the
     // start, and walked only through that descriptor. Whoever read the folder's identity before
@@ -81,6 +81,8 @@ struct ScanOutcome {
     // the scanner always sets it. None from another source (a stand-in scan) tells nothing of
     // what was walked, and whoever compares takes it as another folder.
     std::optional<FileKey> walkedRoot = std::nullopt;
+    // What the session watcher follows of the tree; none when the scan was given no session.
+    std::optional<WatchCoverage> coverage = std::nullopt;
 };
 
 // Display text, folders visited, files visited.

@@ -15,22 +15,39 @@
 
 #include "Scanning/ScanSnapshot.h"
 
+struct DiskNode;
+
+// How much of a scanned tree its session watcher follows as it changes. Where the watches ran
+// out, a folder is only checked, when freshness is asked, for entries added, removed or renamed
+// in it; its files may grow or shrink unseen.
+struct WatchCoverage {
+    bool watched = true;  // false: nothing follows the tree at all
+    // Folders that no watch covers, and how many of them the scan's map shows.
+    int64_t unwatchedFolders = 0;
+    int64_t unwatchedShownFolders = 0;
+    bool operator==(const WatchCoverage&) const = default;
+};
+
 // The watches of a scan root, added by the scan while it walks: each folder is watched right
 // before its entries are read, so the tree is read once and no change made during the walk
 // goes unseen. Every worker of a scan calls it, concurrently.
 class ScanFolderWatches {
 public:
-    static constexpr int kUnwatched = -1;  // a folder not watched; nothing below it is either
+    // A folder not followed (the application's own, or gone); nothing below it is either. Any
+    // other handle is the walk's to hand back, unchanged, as the parent of the folder's own
+    // subfolders.
+    static constexpr int kUnwatched = -1;
 
     virtual ~ScanFolderWatches() = default;
-    // The handle of the scan root, watched before the scan starts.
+    // The handle of the scan root, followed before the scan starts.
     virtual int root() const = 0;
-    // Watches the folder `name` of the folder with handle `parent`; `path` is its path and
+    // Follows the folder `name` of the folder with handle `parent`; `path` is its path and
     // `parentFd` (or -1) an open descriptor of the parent. Returns the folder's handle.
     virtual int watch(int parent, std::string_view name, const std::string& path, int parentFd) = 0;
-    // The walk is over; `complete` when it was not cancelled. False when the watches ran out
-    // on the way: the scan then runs without a watcher and reports no generation.
-    virtual bool finish(bool complete) = 0;
+    // The walk is over; `complete` when it was not cancelled. `shown` is the tree the scan made
+    // (none when it made none): the folders it shows are the ones to watch first where the
+    // watches do not cover every folder.
+    virtual void finish(bool complete, const DiskNode* shown) = 0;
 };
 
 class ScanSession {
@@ -45,6 +62,9 @@ public:
         std::function<void(const ScanSnapshot&)> offer;
         // Set when the watcher's tree is still to be built: the walk adds its watches here.
         std::shared_ptr<ScanFolderWatches> watches;
+        // What the watcher follows of the tree, once the walk is over. Empty when no watcher
+        // covers the root.
+        std::function<WatchCoverage()> coverage;
     };
 
     virtual ~ScanSession() = default;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -200,8 +201,9 @@ struct WalkState {
 // a second stat. A target owns the descriptor the listing opened, if any: the walk that lists
 // the folder takes it over, and one no walk took goes with the target.
 struct FolderTarget {
-    // `parentWatch` of the scan root itself, which the session watched before the walk.
-    static constexpr int kWatchedRoot = -2;
+    // `parentWatch` of the scan root itself, which the session watched before the walk; never
+    // a handle.
+    static constexpr int kWatchedRoot = std::numeric_limits<int>::min();
 
     std::string path;
     int parentFd = AT_FDCWD;

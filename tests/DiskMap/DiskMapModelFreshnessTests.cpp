@@ -498,6 +498,53 @@ TEST_F(DiskMapModelTest, TheChecksCountAChangeMadeJustBeforeThem) {
     }
 }
 
+// A folder of more folders than the watches a watcher may take: the map is followed all the same,
+// and knows how many folders only their change times follow. A file removed where no watch
+// reaches is never taken for the map as it was: not by the report, an exploration, the check
+// before a cleanup or the periodic check; the scan that follows measures the folder anew.
+TEST_F(DiskMapModelTest, AFileRemovedWhereNoWatchReachesIsNeverTakenForTheMapAsItWas) {
+    const std::string folder = makeProjectTree();
+    const std::string week = "Projects/docs/old/2019/q1/jan/w";
+    for (int leaf = 0; leaf < 20; ++leaf)
+        temp.writeFile(week + std::to_string(leaf) + "/notes.txt", 100);
+    const size_t rootAndAbove = sessionCache.prepare(folder, 0).ticket->watcher->watchCount();
+    sessionCache.releaseCurrent();
+    sessionCache.setWatchLimit(rootAndAbove + 6);
+    DiskMapModel& m = makeModel();
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"summary export", [&] { EXPECT_TRUE(m.summaryText()); }},
+        {"exploration", [&] { m.explore(m.map().snapshot->root, [](const DiskNodePtr&) {}); }},
+        {"cleanup validation",
+         [&] { m.validateCleanupItems(m.map().recommendations, QStringLiteral("cleaning")); }},
+        {"periodic check",
+         [&] {
+             m.refreshMapFreshness();
+             settle();
+         }},
+    };
+    int leaf = 0;
+    for (const Case& c : cases) {
+        requestScan(m, folder);
+        ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; })) << c.name;
+        ASSERT_TRUE(m.map().mappedSessionGeneration) << c.name << ": the map is followed";
+        ASSERT_TRUE(m.map().watchCoverage) << c.name;
+        EXPECT_GT(m.map().watchCoverage->unwatchedFolders, 0) << c.name;
+        c.check();
+        EXPECT_FALSE(m.map().mapNeedsRefresh) << c.name << ": nothing changed";
+
+        ASSERT_TRUE(std::filesystem::remove(temp / (week + std::to_string(leaf++) + "/notes.txt")));
+        c.check();
+        EXPECT_TRUE(m.map().mapNeedsRefresh) << c.name;
+        if (c.name == std::string("summary export")) {
+            EXPECT_NE(m.summaryText()->find(DiskMapModel::kStaleReportStatus), std::string::npos);
+        }
+    }
+}
+
 // The user's home, mapped with its Trash, with the real Trash and the real session watcher. The
 // map's own cleanup moves a folder into the Trash and maps the home again: that map stays fresh,
 // since the move's own arrivals in the Trash came before it was made. Emptying the Trash outside

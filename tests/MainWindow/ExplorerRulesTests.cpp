@@ -224,6 +224,39 @@ TEST(ExplorerStatus, MappedTextCountsAndHelpFollowTheMapsOrigin) {
     EXPECT_EQ(nothing.viewBytes, 0);
 }
 
+// A finished map says in a third line what of it is not followed as files change; a saved map, a
+// running scan and a map whose scan asked no watcher say nothing of it.
+TEST(ExplorerStatus, AFinishedMapSaysWhatOfItIsNotFollowed) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        std::optional<WatchCoverage> coverage;
+        std::optional<QString> said;
+    };
+    const QString sizes = QStringLiteral("File sizes aren\u2019t followed in ");
+    for (const Case& c : {
+             Case{std::nullopt, std::nullopt},
+             Case{WatchCoverage{true, 0, 0}, std::nullopt},
+             Case{WatchCoverage{false, 0, 0}, QStringLiteral("Changes to this map aren\u2019t followed")},
+             Case{WatchCoverage{true, 12345, 0},
+                  sizes + QStringLiteral("12,345 folders the map doesn\u2019t show")},
+             Case{WatchCoverage{true, 1, 0}, sizes + QStringLiteral("1 folder the map doesn\u2019t show")},
+             Case{WatchCoverage{true, 55493, 1204},
+                  sizes + QStringLiteral("55,493 folders, 1,204 of them on the map")},
+             Case{WatchCoverage{true, 3, 3}, sizes + QStringLiteral("3 folders on the map")},
+         }) {
+        EXPECT_EQ(unfollowedText(c.coverage, english), c.said);
+        StatusFacts f;
+        f.hasSnapshot = true;
+        f.watchCoverage = c.coverage;
+        EXPECT_EQ(statusInputs(f, english).unfollowedText, c.said);
+        f.isShowingCachedScan = true;
+        EXPECT_EQ(statusInputs(f, english).unfollowedText, std::nullopt) << "a saved map";
+        f.isShowingCachedScan = false;
+        f.isScanning = true;
+        EXPECT_EQ(statusInputs(f, english).unfollowedText, std::nullopt) << "a scan running";
+    }
+}
+
 TEST(ExplorerStatus, CategoryAndHoverInputs) {
     const CategoryBytes bytes{{DiskCategory::build, 40}, {DiskCategory::docker, 7}};
     struct Case {

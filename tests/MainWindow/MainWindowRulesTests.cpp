@@ -197,24 +197,36 @@ TEST(MainWindowRules, MapOutcomeSaysTheTotalOrTheStoppedOrFailedSentence) {
         std::string said;
     };
     const auto mapped = [](std::string folder, std::optional<int64_t> bytes, int64_t folders) {
-        return MapOutcome{std::move(folder), bytes, folders, false, std::nullopt};
+        return MapOutcome{std::move(folder), bytes, folders, false, std::nullopt, false, std::nullopt};
     };
     const auto stopped = [](std::optional<int64_t> bytes) {
-        return MapOutcome{"/home/ada/x", bytes, 2, true, std::nullopt};
+        return MapOutcome{"/home/ada/x", bytes, 2, true, std::nullopt, false, std::nullopt};
     };
     const Case cases[] = {
-        {mapped("/home/ada/Downloads", 73'000'000, 15), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 73 MB in 15 folders"},
-        {mapped("/home/ada/Downloads/", 1'000, 1), "\xE2\x81\xA8" "Downloads\xE2\x81\xA9 mapped: 1 KB in 1 folder"},
+        {mapped("/home/ada/Downloads", 73'000'000, 15),
+         "\xE2\x81\xA8"
+         "Downloads\xE2\x81\xA9 mapped: 73 MB in 15 folders"},
+        {mapped("/home/ada/Downloads/", 1'000, 1),
+         "\xE2\x81\xA8"
+         "Downloads\xE2\x81\xA9 mapped: 1 KB in 1 folder"},
         {mapped("/", 2'000'000'000, 3), "Startup Disk mapped: 2.0 GB in 3 folders"},
         {stopped(5'000'000),
-         "\xE2\x81\xA8" "x\xE2\x81\xA9 mapped so far: 5 MB in 2 folders. The scan stopped before every folder "
+         "\xE2\x81\xA8"
+         "x\xE2\x81\xA9 mapped so far: 5 MB in 2 folders. The scan stopped before every folder "
          "was measured. Scan again to map more space."},
         {stopped(std::nullopt), "Scan stopped. Scan again to build the disk map."},
-        {MapOutcome{"/home/ada/x", std::nullopt, 0, false, "The folder could not be read."}, "The folder could not be read."},
+        {MapOutcome{"/home/ada/x", std::nullopt, 0, false, "The folder could not be read.", false,
+                    std::nullopt},
+         "The folder could not be read."},
         {mapped("/home/ada/x", std::nullopt, 0), ""},
-        {MapOutcome{"/home/ada/Downloads", 73'000'000, 15, false, std::nullopt, true},
-         "Saved map of \xE2\x81\xA8" "Downloads\xE2\x81\xA9 restored: 73 MB in 15 folders"},
-        {MapOutcome{"/", 2'000'000'000, 3, false, std::nullopt, true}, "Saved map of Startup Disk restored: 2.0 GB in 3 folders"},
+        {MapOutcome{"/home/ada/Downloads", 73'000'000, 15, false, std::nullopt, true, std::nullopt},
+         "Saved map of \xE2\x81\xA8"
+         "Downloads\xE2\x81\xA9 restored: 73 MB in 15 folders"},
+        {MapOutcome{"/", 2'000'000'000, 3, false, std::nullopt, true, std::nullopt},
+         "Saved map of Startup Disk restored: 2.0 GB in 3 folders"},
+        {MapOutcome{"/", 2'000'000'000, 3, false, std::nullopt, false,
+                    "Changes to this map aren\u2019t followed"},
+         "Startup Disk mapped: 2.0 GB in 3 folders. Changes to this map aren\u2019t followed."},
     };
     for (const Case& c : cases) EXPECT_EQ(mapOutcomeAnnouncement(c.outcome), c.said) << c.outcome.folder;
 }

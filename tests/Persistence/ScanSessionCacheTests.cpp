@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include <QSettings>
@@ -56,19 +58,30 @@ void walkWatching(ScanFolderWatches& watches, int handle, const std::string& fol
     }
 }
 
-// A prepare followed by the walk of a scan: a new watcher gets its tree. `kept`, when given,
-// tells whether the watcher survived the walk (its watches did not run out).
+// A prepare followed by the walk of a scan: a new watcher gets its tree, and the folders of
+// `shown` (the map the scan made) are named to it at the end.
 ScanSessionCache::Prepared prepareWalked(ScanSessionCache& cache, const std::string& path, int access,
-                                         bool* kept = nullptr) {
+                                         const DiskNode* shown = nullptr) {
     ScanSessionCache::Prepared prepared = cache.prepare(path, access);
-    bool survived = true;
     if (prepared.watches) {
         walkWatching(*prepared.watches, prepared.watches->root(), path);
-        survived = prepared.watches->finish(true);
+        prepared.watches->finish(true, shown);
         prepared.watches.reset();
     }
-    if (kept) *kept = survived;
     return prepared;
+}
+
+// The tree a map of `root` shows when it shows the folders `shown` (those beneath `root`).
+DiskNodePtr shownTree(const std::string& root, const std::vector<std::string>& shown) {
+    DiskNode node;
+    node.path = root;
+    node.name = Paths::lastComponent(root);
+    node.isDirectory = true;
+    for (const std::string& folder : shown) {
+        if (Paths::deletingLastComponent(folder) == root && folder != root)
+            node.children.push_back(shownTree(folder, shown));
+    }
+    return makeNode(std::move(node));
 }
 
 void touch(const std::string& path) {
@@ -380,7 +393,8 @@ protected:
     // Maps `root` anew and returns the generation the map was made in.
     std::optional<uint64_t> map(const std::string& root) {
         cache.releaseCurrent();
-        auto prepared = prepareWalked(cache, root, 7);
+        const DiskNodePtr shown = shownTree(root, {});
+        auto prepared = prepareWalked(cache, root, 7, shown.get());
         if (!prepared.ticket) return std::nullopt;
         cache.offer(*prepared.ticket, snapshotOf(root));
         return cache.flushedGeneration(root);
@@ -399,9 +413,11 @@ protected:
 // each through its real writer where the test can run it: the settings file (QSettings, through
 // a lock file and, once the file exists, a temporary file renamed over it), the file dialogs'
 // settings file the toolkit rewrites when a panel closes, a saved scan, what the desktop's file
-// chooser and GSettings keep (GTK's settings folder, the dconf user database replaced through a
-// temporary file). None of it is a change of the map. A user's file of a similar name or beside
-// them is: a rule that ignored more than those writes fails here.
+// chooser and GSettings keep (GTK's settings folder, the dconf user database and GTK's list of
+// recently used files, each replaced through a temporary file). None of it is a change of the
+// map. A user's file of a similar name or beside them is: a rule that ignored more than those
+// writes fails here. The same with fewer watches than the home has folders: the folders that
+// hold those files are watched first, so their change times, which the writes move, never count.
 TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMapFresh) {
     MemorySettingsStore defaults;
     ScanCache::Environment saved;
@@ -460,7 +476,10 @@ TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMap
         {"the dconf user database, replaced", [&] { replaceAsGLib(".config/dconf/user"); }, false},
         {"dconf's change flag", [&] { writeFile(".cache/dconf/user"); }, false},
         {"GTK's settings folder", [&] { writeFile(".config/gtk-3.0/bookmarks"); }, false},
+        {"GTK's recent files", [&] { replaceAsGLib(".local/share/recently-used.xbel"); }, false},
+        {"GTK's recent files, replaced", [&] { replaceAsGLib(".local/share/recently-used.xbel"); }, false},
         {"the dialogs' settings name in Documents", [&] { writeFile("Documents/QtProject.conf"); }, true},
+        {"a recent-files list in Documents", [&] { writeFile("Documents/recently-used.xbel"); }, true},
         {"another program's settings", [&] { writeFile(".config/other-app/settings.conf"); }, true},
         {"a file beside the dialogs' settings", [&] { writeFile(".config/QtProject.conf.orig"); }, true},
         {"another settings file", [&] { writeFile(".config/QtProject.config"); }, true},
@@ -470,15 +489,31 @@ TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMap
         {"a file in the home", [&] { writeFile("notes.txt"); }, true},
     };
 
-    for (const std::string& root : roots()) {
-        std::optional<uint64_t> generation = map(root);
-        ASSERT_TRUE(generation) << root;
-        for (const Case& c : cases) {
-            c.write();
-            const std::optional<uint64_t> now = cache.flushedGeneration(root);
-            ASSERT_TRUE(now) << c.name << " under " << root;
-            EXPECT_EQ(*now != *generation, c.counts) << c.name << " under " << root;
-            generation = now;
+    // More folders than the tight budget covers, and the dconf folder a desktop already made.
+    for (int folder = 0; folder < 20; ++folder)
+        dir.mkdirs("disk/home/pat/Documents/archive/" + std::to_string(folder));
+    dir.mkdirs("disk/home/pat/.config/dconf");
+    const std::string clean = dir / "clean";
+    std::filesystem::copy(home, clean, std::filesystem::copy_options::recursive);
+    for (const bool tight : {false, true}) {
+        for (const std::string& root : roots()) {
+            std::filesystem::remove_all(home);
+            std::filesystem::copy(clean, home, std::filesystem::copy_options::recursive);
+            cache.setWatchLimit(0);
+            const size_t rootAndAbove = cache.prepare(root, 7).ticket->watcher->watchCount();
+            cache.setWatchLimit(tight ? rootAndAbove + 10 : 0);
+            std::optional<uint64_t> generation = map(root);
+            ASSERT_TRUE(generation) << root;
+            const WatchCoverage coverage = cache.currentWatcher()->coverage();
+            EXPECT_EQ(coverage.unwatchedFolders > 0, tight) << root;
+            for (const Case& c : cases) {
+                c.write();
+                const std::optional<uint64_t> now = cache.flushedGeneration(root);
+                ASSERT_TRUE(now) << c.name << " under " << root;
+                EXPECT_EQ(*now != *generation, c.counts)
+                    << c.name << " under " << root << (tight ? ", tight" : "");
+                generation = now;
+            }
         }
     }
 }
@@ -510,6 +545,85 @@ TEST_F(MappedHomeTest, TheFirstSavedScanInAnEmptyHomeLeavesTheMapFresh) {
 
         ASSERT_EQ(::mkdir((home + "/.local/bin").c_str(), 0700), 0);
         EXPECT_NE(cache.flushedGeneration(home), generation) << "round " << round;
+    }
+}
+
+// A map of the whole disk, which always holds more folders than a watcher may watch; walked here
+// only down to the test's own folders. Of the folders it shows, those of the home folder and on
+// the way to it get the watches first, taking them from the others; those left (shown or not)
+// are followed by their change times, and the map says how many it shows. A change in any folder
+// is never taken for the disk as it was. (Other programs write in the temporary folder on the way
+// to the test's own, so what a map of the whole disk may be taken for here is no more than that.)
+TEST_F(MappedHomeTest, AMapOfTheWholeDiskBeyondTheWatchBudgetCountsEveryChange) {
+    dir.mkdirs("disk/home/pat/Documents/deep/a/b");
+    dir.writeFile("disk/srv/web/logs/today.log", 100);
+    // Every folder from the root down to the test's folders, then all of them.
+    std::vector<std::string> walked;
+    for (std::string folder = dir.path(); folder != "/"; folder = Paths::deletingLastComponent(folder))
+        walked.insert(walked.begin(), folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_directory() && !entry.is_symlink()) walked.push_back(entry.path().string());
+    std::vector<std::string> shown = {"/"};
+    std::copy_if(walked.begin(), walked.end(), std::back_inserter(shown), [&](const std::string& folder) {
+        return !Paths::isSameOrInside(folder, home + "/Documents/deep");
+    });
+    const DiskNodePtr map = shownTree("/", shown);
+    const auto homeSide = [&](const std::string& folder) {
+        return Paths::isSameOrInside(folder, home) || Paths::isInside(home, folder);
+    };
+    const size_t limit = static_cast<size_t>(std::count_if(shown.begin(), shown.end(), homeSide));
+    ASSERT_EQ(shown.size() - limit, 3u) << "srv, srv/web and srv/web/logs are shown outside the home";
+    cache.setWatchLimit(limit);
+
+    // Maps the disk anew: the walk as the scan makes it, each folder watched before it is read.
+    const auto mapDisk = [&]() -> std::optional<ScanSessionTicket> {
+        cache.releaseCurrent();
+        ScanSessionCache::Prepared prepared = cache.prepare("/", 7);
+        if (!prepared.watches) return std::nullopt;
+        std::map<std::string, int> handles = {{"/", prepared.watches->root()}};
+        for (const std::string& folder : walked) {
+            const std::string parent = Paths::deletingLastComponent(folder);
+            handles[folder] =
+                prepared.watches->watch(handles.at(parent), Paths::lastComponent(folder), folder, -1);
+        }
+        prepared.watches->finish(true, map.get());
+        cache.offer(*prepared.ticket, snapshotOf("/"));
+        return prepared.ticket;
+    };
+    const std::optional<ScanSessionTicket> ticket = mapDisk();
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->watcher->coverage(), (WatchCoverage{true, 6, 3}))
+        << "srv's three and the three below Documents";
+    EXPECT_EQ(ticket->watcher->watchCount(), limit);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a file removed from a folder shown outside the home",
+         [&] { ASSERT_TRUE(std::filesystem::remove(dir / "disk/srv/web/logs/today.log")); }},
+        {"a file made in a folder below what is shown",
+         [&] { dir.writeFile("disk/home/pat/Documents/deep/a/b/new", 1); }},
+        {"a folder removed below what is shown",
+         [&] { std::filesystem::remove_all(dir / "disk/home/pat/Documents/deep/a"); }},
+        {"a file made in a folder shown in the home",
+         [&] { dir.writeFile("disk/home/pat/Documents/more.txt", 1); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mapDisk()) << c.name;
+        const std::optional<uint64_t> before = cache.flushedGeneration("/");
+        ASSERT_TRUE(before) << c.name << ": the disk is followed";
+        c.change();
+        const std::optional<uint64_t> after = cache.flushedGeneration("/");
+        ASSERT_TRUE(after) << c.name;
+        EXPECT_NE(*after, *before) << c.name;
+        EXPECT_FALSE(cache.prepare("/", 7).reusable) << c.name << ": the next scan measures anew";
+        if (c.name == cases.front().name) dir.writeFile("disk/srv/web/logs/today.log", 100);
+        walked.erase(
+            std::remove_if(walked.begin(), walked.end(),
+                           [](const std::string& folder) { return !std::filesystem::exists(folder); }),
+            walked.end());
     }
 }
 
@@ -547,19 +661,19 @@ TEST_F(MappedHomeTest, ChangesInTheTrashCount) {
     }
 }
 
-TEST_F(ScanSessionCacheTest, WithTooFewWatchesThereIsNoWatcherAndNoReuse) {
-    cache.setWatchLimit(2);
+// Without a watch to spare even for the root, the watcher follows every folder by its change
+// time: an unchanged tree is reused, a file added anywhere is a change.
+TEST_F(ScanSessionCacheTest, WithNoWatchForTheRootEveryFolderIsFollowedByItsChangeTime) {
+    cache.setWatchLimit(1);
     auto prepared = prepareWalked(cache, root, 7);
-    EXPECT_FALSE(prepared.ticket);
-    EXPECT_FALSE(prepared.reusable);
-    EXPECT_FALSE(cache.currentWatcher());
-    EXPECT_FALSE(cache.flushedGeneration(root));
-    cache.invalidateCurrent({root});
-    EXPECT_FALSE(reused(root));
-
-    cache.setWatchLimit(0);
-    scanAndStore(root);
+    ASSERT_TRUE(prepared.ticket);
+    EXPECT_EQ(prepared.ticket->watcher->watchCount(), 0u);
+    EXPECT_EQ(prepared.ticket->watcher->coverage(), (WatchCoverage{true, 4, 0})) << "the root, a, a/b, a/b/c";
+    cache.offer(*prepared.ticket, snapshotOf(root));
     EXPECT_TRUE(reused(root));
+    dir.writeFile("root/a/b/new", 1);
+    EXPECT_NE(cache.flushedGeneration(root), prepared.ticket->generation);
+    EXPECT_FALSE(reused(root));
 }
 
 TEST_F(ScanSessionCacheTest, AWatcherThatLostEventsIsReplacedAtTheNextPrepare) {
@@ -571,18 +685,13 @@ TEST_F(ScanSessionCacheTest, AWatcherThatLostEventsIsReplacedAtTheNextPrepare) {
     ticket = scanAndStore(root);
     dir.mkdirs("root/one-too-many");  // cannot be watched: the watcher now misses changes
     EXPECT_FALSE(reused(root));
-    // The replacement needs one watch more than allowed: its scan ends without a watcher.
-    bool kept = true;
-    auto prepared = prepareWalked(cache, root, 7, &kept);
-    EXPECT_FALSE(kept);
-    EXPECT_FALSE(cache.currentWatcher());
-    EXPECT_FALSE(cache.flushedGeneration(root));
-    EXPECT_EQ(prepared.ticket->watcher->watchCount(), 0u);  // every watch given back at once
-
-    cache.setWatchLimit(0);
-    prepared = prepareWalked(cache, root, 7);
+    // The replacement has no watch for the new folder either: it follows it by its change time.
+    auto prepared = prepareWalked(cache, root, 7);
     ASSERT_TRUE(prepared.ticket);
     EXPECT_NE(prepared.ticket->watcher, ticket.watcher);
+    EXPECT_EQ(prepared.ticket->watcher->coverage().unwatchedFolders, 1);
+    cache.offer(*prepared.ticket, snapshotOf(root));
+    EXPECT_TRUE(reused(root));
 }
 
 // The scan that follows a prepare reads the tree; the prepare itself reads none of it. A walk
@@ -593,7 +702,7 @@ TEST_F(ScanSessionCacheTest, ANewWatcherGetsItsTreeFromTheScansWalk) {
     const size_t rootAndAbove = prepared.ticket->watcher->watchCount();
     walkWatching(*prepared.watches, prepared.watches->root(), root);
     EXPECT_EQ(prepared.ticket->watcher->watchCount(), rootAndAbove + 3);  // a, a/b, a/b/c
-    EXPECT_TRUE(prepared.watches->finish(true));
+    prepared.watches->finish(true, nullptr);
     prepared.watches.reset();
 
     // Served from now on, and a folder already watched by the walk needs no second watch.

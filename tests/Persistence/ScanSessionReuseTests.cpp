@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -176,21 +178,72 @@ TEST_F(ScanSessionReuseTest, TheScansWalkWatchesEveryFolderItMeasures) {
     }
 }
 
-// Past the watch limit the scan still measures everything, then runs without a watcher: it
-// reports no generation, holds no watch and keeps nothing for reuse.
-TEST_F(ScanSessionReuseTest, AScanWhoseWatchesRunOutEndsWithoutAWatcher) {
-    const size_t above = static_cast<size_t>(std::count(root.begin(), root.end(), '/'));
+// The folders a map shows, the root among them.
+int64_t shownFolders(const DiskNode& node) {
+    if (!node.isDirectory || node.isSummary) return 0;
+    int64_t count = 1;
+    for (const DiskNodePtr& child : node.children)
+        count += shownFolders(*child);
+    return count;
+}
+
+// A tree with more folders than a watcher may watch: the folders its map shows get the watches,
+// the others are followed by their change times, and the map says how many. Nothing changed,
+// the next scan is answered from memory; after a change, where a watch reaches or not, the
+// tree is never taken for what it was: the next scan walks it again, and the one after that,
+// nothing changed since, is answered from memory again.
+TEST_F(ScanSessionReuseTest, ATreeLargerThanTheWatchBudgetIsNeverTakenAsUnchangedAfterAChange) {
+    const std::string leaves = dir.mkdirs("root/deep/l1/l2/l3/l4/l5");
+    for (int leaf = 0; leaf < 30; ++leaf)
+        dir.writeFile("root/deep/l1/l2/l3/l4/l5/leaf-" + std::to_string(leaf) + "/file", 10);
+    const size_t rootAndAbove = session.prepare(root, 0).ticket->watcher->watchCount();
+    session.releaseCurrent();
     ScanRecord whole = scan(root);
-    ASSERT_TRUE(whole.outcome);
+    ASSERT_TRUE(whole.outcome && whole.outcome->coverage);
+    EXPECT_EQ(*whole.outcome->coverage, (WatchCoverage{true, 0, 0})) << "every folder watched";
+    const int64_t shown = shownFolders(*whole.outcome->snapshot.root);
+    ASSERT_LT(shown + 10, whole.outcome->snapshot.visitedFolderCount);
     session.releaseCurrent();
 
-    session.setWatchLimit(above + 2);  // the root and one folder below it
-    ScanRecord limited = scan(root);
-    ASSERT_TRUE(limited.outcome);
-    EXPECT_EQ(limited.outcome->snapshot.root->bytes, whole.outcome->snapshot.root->bytes);
-    EXPECT_FALSE(limited.outcome->sessionGeneration);
-    EXPECT_FALSE(session.currentWatcher());
-    EXPECT_TRUE(scan(root).walk);
+    // Room for the root, the folders above it and those the map shows below it.
+    const size_t limit = rootAndAbove + static_cast<size_t>(shown) - 1;
+    session.setWatchLimit(limit);
+    ScanRecord first = scan(root);
+    ASSERT_TRUE(first.outcome);
+    ASSERT_TRUE(first.outcome->sessionGeneration) << "the tree is followed";
+    EXPECT_EQ(first.outcome->snapshot.root->bytes, whole.outcome->snapshot.root->bytes);
+    ASSERT_TRUE(first.outcome->coverage);
+    EXPECT_EQ(first.outcome->coverage->unwatchedFolders, whole.outcome->snapshot.visitedFolderCount - shown);
+    EXPECT_EQ(first.outcome->coverage->unwatchedShownFolders, 0);
+    EXPECT_LE(session.currentWatcher()->watchCount(), limit);
+    EXPECT_FALSE(scan(root).walk) << "nothing changed";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"a file removed where no watch reaches",
+         [&] { ASSERT_TRUE(std::filesystem::remove(leaves + "/leaf-7/file")); }},
+        {"a file made where no watch reaches",
+         [&] { dir.writeFile("root/deep/l1/l2/l3/l4/l5/leaf-3/new", 10); }},
+        {"a folder renamed where no watch reaches",
+         [&] { std::filesystem::rename(leaves + "/leaf-4", leaves + "/leaf-4b"); }},
+        {"a folder removed where no watch reaches", [&] { std::filesystem::remove_all(leaves + "/leaf-5"); }},
+        {"a file grown in a folder the map shows", [&] { dir.writeFile("root/d/file", 9000); }},
+    };
+    for (const Case& c : cases) {
+        const std::optional<uint64_t> before = session.flushedGeneration(root);
+        ASSERT_TRUE(before) << c.name;
+        c.change();
+        EXPECT_NE(session.flushedGeneration(root), before) << c.name;
+        ScanRecord after = scan(root);
+        ASSERT_TRUE(after.outcome) << c.name;
+        EXPECT_TRUE(after.walk) << c.name << ": measured anew";
+        EXPECT_TRUE(after.outcome->sessionGeneration) << c.name;
+        EXPECT_FALSE(scan(root).walk) << c.name << ": the new map is kept";
+        EXPECT_LE(session.currentWatcher()->watchCount(), limit) << c.name;
+    }
 }
 
 TEST_F(ScanSessionReuseTest, ACleanupReportedInsideTheFolderMakesTheNextScanWalk) {

@@ -307,7 +307,7 @@ TEST(FileEventStream, AWalkerIsNotGivenIgnoredOrExcludedFolders) {
               FileEventStream::kUnwatched);
     EXPECT_NE(counted.stream->watchFolder(share, "Tavrikish", dir / "root/share/Tavrikish", -1),
               FileEventStream::kUnwatched);
-    EXPECT_TRUE(counted.stream->finishTree(true));
+    counted.stream->finishTree(true);
     dir.writeFile("root/skip/file", 1);
     dir.writeFile("root/share/Tavrik/file", 1);
     EXPECT_EQ(counted.flushed(), 0);
@@ -443,7 +443,7 @@ TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
         ASSERT_NE(parent, FileEventStream::kUnwatched) << level;
         fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    EXPECT_TRUE(counted.stream->finishTree(true));
+    counted.stream->finishTree(true);
     EXPECT_TRUE(counted.stream->isComplete());
     EXPECT_EQ(counted.stream->watchCount(), rootAndAbove + 31);
     EXPECT_EQ(counted.flushed(), 1);  // the chain's own folders being made
@@ -459,17 +459,21 @@ TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
     }
     ::close(fds[0]);
 
+    // Out of watches, the stream keeps those it has and answers that it has no room; the owner
+    // follows the rest, so nothing is lost.
     auto tight = over(dir / "root");
     tight.buildTree = false;
     tight.watchLimit = rootAndAbove;
     Counted limited(tight);
     ASSERT_TRUE(limited.stream);
     EXPECT_EQ(limited.stream->watchFolder(limited.stream->rootHandle(), "a", dir / "root/a", -1),
-              FileEventStream::kUnwatched);
-    EXPECT_TRUE(limited.stream->ranOut());
-    EXPECT_EQ(limited.stream->watchCount(), 0u);
-    EXPECT_FALSE(limited.stream->finishTree(true));
-    EXPECT_FALSE(limited.stream->isComplete());
+              FileEventStream::kNoRoom);
+    EXPECT_TRUE(limited.stream->isFull());
+    EXPECT_EQ(limited.stream->watchCount(), rootAndAbove);
+    limited.stream->finishTree(true);
+    EXPECT_TRUE(limited.stream->isComplete());
+    dir.writeFile("root/on-top", 1);
+    EXPECT_EQ(limited.flushed(), 1) << "the root is still watched";
 
     // A second root (another volume's mount point) must be met by the walk too.
     for (const bool walkedThere : {true, false}) {
@@ -482,9 +486,59 @@ TEST(FileEventStream, AWalkerBuildsTheTreeFolderByFolder) {
             EXPECT_EQ(both.stream->watchFolder(both.stream->rootHandle(), "a", dir / "root/a", -1),
                       both.stream->rootHandle(1));
         }
-        EXPECT_TRUE(both.stream->finishTree(true));
+        both.stream->finishTree(true);
         EXPECT_EQ(both.stream->isComplete(), walkedThere);
     }
+}
+
+// Where the watches ran out while the walker built the tree, the folders wanted most get them
+// afterwards, in their order, from the deepest folders not wanted: each of those is named to
+// the owner before it goes, and what happened in it until then still counts.
+TEST(FileEventStream, TheWantedFoldersTakeTheWatchesOfTheDeepestOthers) {
+    TempDir dir;
+    for (const char* folder : {"root/deep/a/b", "root/deep/c", "root/shown/inner"})
+        dir.mkdirs(folder);
+    auto probe = over(dir / "root");
+    probe.buildTree = false;
+    const size_t rootAndAbove = Counted(probe).stream->watchCount();
+    auto options = over(dir / "root");
+    options.buildTree = false;
+    options.watchLimit = rootAndAbove + 4;
+    Counted counted(options);
+    ASSERT_TRUE(counted.stream);
+    FileEventStream& stream = *counted.stream;
+    const int root = stream.rootHandle();
+    const int deep = stream.watchFolder(root, "deep", dir / "root/deep", -1);
+    const int a = stream.watchFolder(deep, "a", dir / "root/deep/a", -1);
+    ASSERT_GE(stream.watchFolder(a, "b", dir / "root/deep/a/b", -1), 0);
+    ASSERT_GE(stream.watchFolder(deep, "c", dir / "root/deep/c", -1), 0);
+    EXPECT_EQ(stream.watchFolder(root, "shown", dir / "root/shown", -1), FileEventStream::kNoRoom);
+    stream.finishTree(true);
+    EXPECT_TRUE(stream.isFull());
+    EXPECT_TRUE(stream.isComplete());
+
+    dir.writeFile("root/deep/a/b/before", 1);  // queued, not yet counted
+    std::vector<std::string> givenUp;
+    std::vector<std::string> watched;
+    const int countedBefore = counted.changes.load();
+    const std::vector<std::string> wanted = {dir / "root", dir / "root/shown", dir / "root/shown/inner"};
+    EXPECT_EQ(stream.prioritize(
+                  wanted, [&](const std::string& path) { givenUp.push_back(path); },
+                  [&](const std::string& path) {
+                      EXPECT_EQ(counted.changes.load(), countedBefore + 1)
+                          << "counted before any was given up";
+                      watched.push_back(path);
+                  }),
+              0u);
+    ASSERT_EQ(givenUp.size(), 2u);
+    EXPECT_EQ(givenUp.front(), dir / "root/deep/a/b") << "the deepest first";
+    EXPECT_NE(givenUp.back(), dir / "root/deep") << "a folder goes after its subfolders";
+    EXPECT_EQ(watched, (std::vector<std::string>{dir / "root/shown", dir / "root/shown/inner"}));
+    EXPECT_EQ(stream.watchCount(), rootAndAbove + 4);
+    dir.writeFile("root/shown/inner/file", 1);
+    EXPECT_EQ(counted.flushed(), 1);
+    dir.writeFile("root/deep/a/b/after", 1);
+    EXPECT_EQ(counted.flushed(), 0) << "given up";
 }
 
 // Four walkers add a tree of a few thousand folders at once, enough for the stream's records
@@ -524,7 +578,7 @@ TEST(FileEventStream, WalkersOnSeveralThreadsWatchALargeTreeTogether) {
         }
         for (auto& walker : walkers) walker.join();
         EXPECT_EQ(unwatched.load(), 0) << background;
-        EXPECT_TRUE(stream->finishTree(true));
+        stream->finishTree(true);
         EXPECT_EQ(stream->watchCount(), rootAndAbove + kWalkers * (kPerWalker + 1)) << background;
         stream->flush();
         const int before = changes.load();

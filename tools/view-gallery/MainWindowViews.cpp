@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -97,11 +98,12 @@ QWidget* windowContent(const Gallery::Context& context, QSize size, DiskMapModel
 }
 
 // `setUp` runs on the scanned map, and `arrange` on the window's state, before the window
-// content is made.
+// content is made. `coverage`, when given, is what the scan reports its watcher follows.
 QWidget* scannedWindow(const Gallery::Context& context, QSize size,
                        const QString& folderName = QStringLiteral("Projects"),
                        const std::function<void(DiskMapModel&)>& setUp = {},
-                       const std::function<void(MainWindowState&)>& arrange = {}) {
+                       const std::function<void(MainWindowState&)>& arrange = {},
+                       std::optional<WatchCoverage> coverage = std::nullopt) {
     auto window = std::make_shared<Window>();
     const QString home = window->folder.path() + "/home";
     for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
@@ -121,9 +123,10 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
     // The scan's own reading of the disk too: the map's capacity and the cards made from it show
     // the fixed figure, not the disk of the machine the picture is made on.
     DiskMapModelServices mapServices = window->services.diskMap();
-    mapServices.scan = [scan = mapServices.scan](const std::string& folder, const ScanCancellation& cancellation,
-                                                 const DiskScanner::ProgressCallback& progress,
-                                                 const DiskScanner::PartialCallback& partial) {
+    mapServices.scan = [scan = mapServices.scan, coverage](const std::string& folder,
+                                                           const ScanCancellation& cancellation,
+                                                           const DiskScanner::ProgressCallback& progress,
+                                                           const DiskScanner::PartialCallback& partial) {
         const DiskScanner::PartialCallback fixedPartial =
             partial ? DiskScanner::PartialCallback([&partial](const DiskNodePtr& root, const VolumeSpace&,
                                                               const std::vector<LargeFile>& largest) {
@@ -132,6 +135,7 @@ QWidget* scannedWindow(const Gallery::Context& context, QSize size,
                     : DiskScanner::PartialCallback();
         JobOutcome<DiskScanner::ScanOutcome> outcome = scan(folder, cancellation, progress, fixedPartial);
         if (outcome) outcome->snapshot.volume = kVolume;
+        if (outcome && coverage) outcome->coverage = coverage;
         return outcome;
     };
     window->model = std::make_unique<DiskMapModel>(mapServices);
@@ -265,6 +269,15 @@ GALLERY_WIDGET("main-window-minimum-list",
                windowOptions());
 GALLERY_WIDGET("main-window-minimum-map", [](const Gallery::Context& c) { return smallestWindow(c, ExplorerRules::ModeAction::map); },
                windowOptions());
+// A map of more folders than its watcher may watch, at the smallest: the summary says, in its
+// longest form, what it does not follow.
+GALLERY_WIDGET(
+    "main-window-minimum-partly-followed",
+    [](const Gallery::Context& c) {
+        return scannedWindow(c, QSize(ShellWindow::kMinimumWidth, ShellWindow::kContentMinimumHeight),
+                             QStringLiteral("Projects"), {}, {}, WatchCoverage{true, 155'493, 21'204});
+    },
+    windowOptions());
 
 // The keyboard in the main window: each picture takes the focus where Tab would bring it and
 // presses the keys a user would, so the focus ring is seen on each kind of control.

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,9 @@ double ExplorerStatusLine::contentWidth() const {
         double width = StatusViewPainting::textWidth(shown.first, font());
         if (inputs_.detailText)
             width = std::max(width, StatusViewPainting::textWidth(shown.second, ViewFonts::font(10)));
+        if (inputs_.unfollowedText)
+            width =
+                std::max(width, StatusViewPainting::textWidth(*inputs_.unfollowedText, ViewFonts::font(10)));
         return width;
     }
     const double lines = std::max(StatusViewPainting::textWidth(shown.first, firstFont()),
@@ -173,8 +178,9 @@ double ExplorerStatusLine::contentWidth() const {
 
 QSize ExplorerStatusLine::sizeHint() const {
     if (readout_ == StatusReadout::mapped) {
-        const double lineHeight = QFontMetricsF(font()).height();
-        const double height = inputs_.detailText ? lineHeight + 2 + QFontMetricsF(ViewFonts::font(10)).height() : lineHeight;
+        const double small = 2 + QFontMetricsF(ViewFonts::font(10)).height();
+        const double height = QFontMetricsF(font()).height() + (inputs_.detailText ? small : 0) +
+                              (inputs_.unfollowedText ? small : 0);
         return {static_cast<int>(std::ceil(contentWidth())), static_cast<int>(std::ceil(std::max(height, kPillHeight)))};
     }
     // Preview pills reserve their widest width so that pointer movement only repaints.
@@ -298,13 +304,20 @@ void ExplorerStatusLine::paintEvent(QPaintEvent*) {
     if (readout_ == StatusReadout::mapped) {
         const QColor ink = palette().color(QPalette::WindowText);
         const double first = QFontMetricsF(font()).height();
-        const double second = inputs_.detailText ? QFontMetricsF(ViewFonts::font(10)).height() : 0;
-        const double top = (height() - first - (inputs_.detailText ? 2 + second : 0)) / 2;
+        const double small = QFontMetricsF(ViewFonts::font(10)).height();
+        std::vector<std::pair<QString, QColor>> below;
+        if (inputs_.detailText) below.emplace_back(shown.second, ink);
+        if (inputs_.unfollowedText) below.emplace_back(*inputs_.unfollowedText, QColor(Theme::secondary()));
+        double top = (height() - first - static_cast<double>(below.size()) * (2 + small)) / 2;
         StatusViewPainting::drawLine(painter, QRectF(0, top, width(), first), shown.first, font(), ink,
                                      Qt::AlignRight | Qt::AlignVCenter);
-        if (inputs_.detailText)
-            StatusViewPainting::drawLine(painter, QRectF(0, top + first + 2, width(), second), shown.second,
-                                         ViewFonts::font(10), ink, Qt::AlignRight | Qt::AlignVCenter);
+        top += first;
+        for (const auto& [line, color] : below) {
+            top += 2;
+            StatusViewPainting::drawLine(painter, QRectF(0, top, width(), small), line, ViewFonts::font(10),
+                                         color, Qt::AlignRight | Qt::AlignVCenter);
+            top += small;
+        }
         return;
     }
 

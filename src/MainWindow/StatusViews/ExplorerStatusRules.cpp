@@ -85,5 +85,7 @@ StatusReadoutTexts statusReadoutTexts(StatusReadout readout, const ExplorerStatu
     }
     case StatusReadout::mapped: break;
     }
-    return {inputs.mappedText, inputs.detailText.value_or(QString()), inputs.detailHelp.value_or(QString()), {}};
+    return {inputs.mappedText, inputs.detailText.value_or(QString()), inputs.detailHelp.value_or(QString()),
+            inputs.unfollowedText ? inputs.mappedText + QStringLiteral(". ") + *inputs.unfollowedText
+                                  : QString()};
 }

@@ -32,6 +32,8 @@ struct ExplorerStatusInputs {
     QString mappedText;
     std::optional<QString> detailText;
     std::optional<QString> detailHelp;
+    // A third line of the summary: what of the map is not followed as files change.
+    std::optional<QString> unfollowedText;
 };
 
 StatusReadout chooseStatusReadout(const ExplorerStatusInputs& inputs, bool hasHoverNode);

@@ -112,4 +112,15 @@ TEST(ExplorerStatusRules, CleanupAndCategoryTexts) {
     EXPECT_EQ(statusReadoutTexts(StatusReadout::category, inputs, nullptr).first, "Preview \u00B7 Build output");
 }
 
+// The summary is spoken with what of the map is not followed, when it says so.
+TEST(ExplorerStatusRules, TheSummaryIsSpokenWithWhatIsNotFollowed) {
+    ExplorerStatusInputs inputs;
+    inputs.mappedText = QStringLiteral("2.5 GB mapped");
+    inputs.detailText = QStringLiteral("3 folders \u00B7 4 files visited");
+    EXPECT_EQ(statusReadoutTexts(StatusReadout::mapped, inputs, nullptr).accessibility, QString());
+    inputs.unfollowedText = QStringLiteral("Changes to this map aren\u2019t followed");
+    EXPECT_EQ(statusReadoutTexts(StatusReadout::mapped, inputs, nullptr).accessibility,
+              QStringLiteral("2.5 GB mapped. Changes to this map aren\u2019t followed"));
+}
+
 }  // namespace
