@@ -143,6 +143,7 @@ ScanSessionCache::Prepared ScanSessionCache::prepare(const std::string& path, in
             settings.backgroundDelivery = backgroundDelivery_.load();
             settings.treeFromScan = true;
             settings.beforeListingNewFolder = beforeListingNewFolder_;
+            settings.beforeReadingUnwatched = beforeReadingUnwatched_;
             // Watching the root and the folders above it touches the disk: never under the lock.
             guard.unlock();
             OwnWriteLocations own = ownWriteLocations();
@@ -279,6 +280,11 @@ void ScanSessionCache::releaseCurrent() {
 void ScanSessionCache::setBeforeListingNewFolder(std::function<void(const std::string& folder)> hook) {
     std::lock_guard guard(lock_);
     beforeListingNewFolder_ = std::move(hook);
+}
+
+void ScanSessionCache::setBeforeReadingUnwatched(std::function<void(const std::string& folder)> hook) {
+    std::lock_guard guard(lock_);
+    beforeReadingUnwatched_ = std::move(hook);
 }
 
 void ScanSessionCache::setWatchLimit(std::size_t limit) {

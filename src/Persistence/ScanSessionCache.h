@@ -116,6 +116,10 @@ public:
     // Called before a watcher made from now on lists a folder that appeared in its tree, on the
     // watcher's reader thread (tests: a folder that does not answer). Set before scans start.
     void setBeforeListingNewFolder(std::function<void(const std::string& folder)> hook);
+    // Called before a watcher made from now on reads a folder no watch covers when it is flushed,
+    // on the flushing thread (tests: a folder that does not answer, and where it is read from).
+    // Set before scans start.
+    void setBeforeReadingUnwatched(std::function<void(const std::string& folder)> hook);
     // A quarter of the user's inotify watches (fs.inotify.max_user_watches, given as the text
     // of its file, or read from it); 0 when it cannot be read.
     static std::size_t defaultWatchLimit();
@@ -137,4 +141,5 @@ private:
     std::atomic<std::size_t> watchLimit_{defaultWatchLimit()};
     std::atomic<bool> backgroundDelivery_{true};
     std::function<void(const std::string&)> beforeListingNewFolder_;  // guarded by lock_
+    std::function<void(const std::string&)> beforeReadingUnwatched_;  // guarded by lock_
 };

@@ -115,6 +115,8 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     watcher->skipped_.insert(watcher->skipped_.end(), options.excludedFolders.begin(),
                              options.excludedFolders.end());
     watcher->holders_ = holdersOf(options.ignoredFolders, options.ignoredFiles, options.roots);
+    watcher->unwatched_.setOwnWrites(options.ignoredFolders, options.ignoredFiles);
+    watcher->unwatched_.setBeforeReading(settings.beforeReadingUnwatched);
     const bool excluded = std::any_of(
         options.excludedFolders.begin(), options.excludedFolders.end(),
         [&](const std::string& folder) { return Paths::isSameOrInside(watcher->watchedPath_, folder); });
@@ -126,8 +128,9 @@ std::shared_ptr<ScanSessionWatcher> ScanSessionWatcher::make(std::string path, s
     // Not a watch to be had (the user's are all taken, or inotify is not there): a scan's walk
     // records every folder by its change time instead, the root first.
     if (!settings.treeFromScan) return nullptr;
-    watcher->unwatchedRoot_ = unwatchedHandle(watcher->unwatched_.add(
-        UnwatchedFolders::kNone, Paths::lastComponent(watcher->watchedPath_), watcher->watchedPath_, -1));
+    watcher->unwatchedRoot_ = unwatchedHandle(
+        watcher->unwatched_.add(UnwatchedFolders::kNone, Paths::lastComponent(watcher->watchedPath_),
+                                watcher->watchedPath_, -1, watcher->isHolder(watcher->watchedPath_)));
     if (watcher->unwatchedRoot_ == ScanFolderWatches::kUnwatched) return nullptr;
     return watcher;
 }
@@ -187,13 +190,14 @@ bool ScanSessionWatcher::isHolder(const std::string& path) const {
 int ScanSessionWatcher::watchFolder(int parent, std::string_view name, const std::string& path, int parentFd) {
     if (const int below = unwatchedIndex(parent); below != UnwatchedFolders::kNone) {
         if (isSkipped(path)) return ScanFolderWatches::kUnwatched;
-        return unwatchedHandle(unwatched_.add(below, name, path, parentFd, !isHolder(watchedSpelling(path))));
+        const std::string spelt = watchedSpelling(path);
+        return unwatchedHandle(unwatched_.add(below, name, spelt, parentFd, isHolder(spelt)));
     }
     if (!stream_) return ScanFolderWatches::kUnwatched;
     const int handle = stream_->watchFolder(parent, name, path, parentFd);
     if (handle != FileEventStream::kNoRoom) return handle;
-    return unwatchedHandle(unwatched_.add(UnwatchedFolders::kNone, name, watchedSpelling(path), parentFd,
-                                          !isHolder(watchedSpelling(path))));
+    const std::string spelt = watchedSpelling(path);
+    return unwatchedHandle(unwatched_.add(UnwatchedFolders::kNone, name, spelt, parentFd, isHolder(spelt)));
 }
 
 void ScanSessionWatcher::finishTree(bool complete, const DiskNode* shown) {
@@ -262,7 +266,7 @@ int64_t ScanSessionWatcher::watchShownFolders(const DiskNode& shown) {
             wanted,
             [this](const std::string& folder) {
                 unwatched_.add(UnwatchedFolders::kNone, Paths::lastComponent(folder), folder, -1,
-                               !isHolder(folder));
+                               isHolder(folder));
             },
             [&](const std::string& folder) {
                 const auto found = recorded.find(folder);

@@ -5,8 +5,9 @@
 //
 // Where the stream's watches do not cover the tree (its limit, or the kernel's, was reached while
 // the scan built the tree; or no stream could be started), the folders left out are followed by
-// their change times (UnwatchedFolders), read at every flush: an entry added, removed or renamed
-// there counts as a change when freshness is asked. Once the walk is over, the folders the
+// their change times (UnwatchedFolders; those holding what the application writes, by their
+// entries), read at every flush: an entry added, removed or renamed there counts as a change
+// when freshness is asked. Once the walk is over, the folders the
 // scan's map shows, those of the home folder first, get the watches of folders it does not
 // show. `coverage` says how much is left to the change times.
 //
@@ -51,6 +52,8 @@ public:
         bool backgroundDelivery = true;
         // FileEventStream::Options::beforeListingNewFolder (tests).
         std::function<void(const std::string& folder)> beforeListingNewFolder;
+        // UnwatchedFolders::setBeforeReading (tests).
+        std::function<void(const std::string& folder)> beforeReadingUnwatched;
     };
 
     // Watches `watchedPath` (and the additional path) recursively. None when a path cannot be
@@ -138,7 +141,8 @@ private:
     std::string home_;
     std::vector<std::string> skipped_;  // the ignored and excluded folders
     // The folders that hold an ignored folder or file, each after its parent: watched first,
-    // and never judged by their change times.
+    // and judged by their entries (but the application's own) rather than their change times
+    // where no watch reaches them.
     std::vector<std::string> holders_;
 
     mutable std::mutex lock_;

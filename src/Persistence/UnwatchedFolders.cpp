@@ -1,20 +1,28 @@
 #include "Persistence/UnwatchedFolders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "Platform/CrashHandler.h"
+#include "Platform/FileEventStream.h"
+#include "Platform/Paths.h"
 
 namespace {
 
-// How many folders a check reads between two looks at the clock, and takes at a time.
-constexpr std::size_t kReadsPerClockLook = 256;
+// How many folders a check reads between two looks at the clock (a few, for a slow network
+// share), and takes at a time.
+constexpr std::size_t kReadsPerClockLook = 16;
 constexpr std::size_t kFoldersPerTurn = 512;
 // A check takes one more thread for so many folders, up to so many.
 constexpr std::size_t kFoldersPerHelper = 8192;
@@ -37,10 +45,65 @@ bool UnwatchedFolders::readChangeTime(const std::string& path, std::string_view 
     return true;
 }
 
+bool UnwatchedFolders::readEntries(const std::string& path, std::string_view name, int parentFd,
+                                   ChangeTime& digest) const {
+    const int fd = parentFd >= 0 ? ::openat(parentFd, std::string(name).c_str(),
+                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    std::vector<std::pair<std::string, ino_t>> entries;
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (FileEventStream::isOwnEntry(Paths::appending(path, entry->d_name), ownFolders_, ownFiles_))
+            continue;
+        entries.emplace_back(entry->d_name, entry->d_ino);
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    std::sort(entries.begin(), entries.end());
+    // FNV-1a over each name, its end and its inode.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](const void* bytes, std::size_t size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            hash ^= static_cast<const unsigned char*>(bytes)[at];
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const auto& [entryName, inode] : entries) {
+        mix(entryName.c_str(), entryName.size() + 1);
+        const uint64_t number = static_cast<uint64_t>(inode);
+        mix(&number, sizeof number);
+    }
+    digest = {static_cast<int64_t>(hash), static_cast<int64_t>(entries.size())};
+    return true;
+}
+
+bool UnwatchedFolders::readNow(const Folder& folder, const std::string& path, ChangeTime& now) const {
+    return folder.byEntries ? readEntries(path, {}, -1, now) : readChangeTime(path, {}, -1, now);
+}
+
+void UnwatchedFolders::setOwnWrites(std::vector<std::string> ignoredFolders,
+                                    std::vector<std::string> ignoredFiles) {
+    ownFolders_ = std::move(ignoredFolders);
+    ownFiles_ = std::move(ignoredFiles);
+}
+
 int UnwatchedFolders::add(int parent, std::string_view name, const std::string& path, int parentFd,
-                          bool timed) {
+                          bool byEntries) {
     ChangeTime time;
-    if (!readChangeTime(path, name, parentFd, time)) {
+    if (!(byEntries ? readEntries(path, name, parentFd, time) : readChangeTime(path, name, parentFd, time))) {
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR && error != EACCES) {
             std::lock_guard guard(lock_);
@@ -60,7 +123,7 @@ int UnwatchedFolders::add(int parent, std::string_view name, const std::string& 
     folder.nameStart = static_cast<uint32_t>(names_.size());
     folder.nameLength = static_cast<uint32_t>(kept.size());
     folder.changed = time;
-    folder.timed = timed;
+    folder.byEntries = byEntries;
     names_.append(kept);
     folders_.push_back(folder);
     ++unwatched_;
@@ -99,13 +162,15 @@ bool UnwatchedFolders::unchanged(std::chrono::milliseconds limit) const {
             if (start >= count) return;
             for (std::size_t index = start; index < std::min(count, start + kFoldersPerTurn); ++index) {
                 const Folder& folder = folders_[index];
-                if (folder.watched || !folder.timed) continue;
+                if (folder.watched) continue;
                 if (++reads % kReadsPerClockLook == 0 && std::chrono::steady_clock::now() >= deadline) {
                     same = false;
                     return;
                 }
                 ChangeTime now;
-                if (!readChangeTime(pathOfLocked(index), {}, -1, now) || !(now == folder.changed)) {
+                const std::string path = pathOfLocked(index);
+                if (beforeReading_) beforeReading_(path);
+                if (!readNow(folder, path, now) || !(now == folder.changed)) {
                     same = false;
                     return;
                 }
@@ -139,10 +204,8 @@ bool UnwatchedFolders::watchedNow(int index) {
     if (folder.watched) return true;
     folder.watched = true;
     --unwatched_;
-    if (!folder.timed) return true;
     ChangeTime now;
-    return readChangeTime(pathOfLocked(static_cast<std::size_t>(index)), {}, -1, now) &&
-           now == folder.changed;
+    return readNow(folder, pathOfLocked(static_cast<std::size_t>(index)), now) && now == folder.changed;
 }
 
 std::unordered_map<std::string, int> UnwatchedFolders::find(

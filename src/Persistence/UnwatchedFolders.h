@@ -10,8 +10,9 @@
 // folder's subfolder, so a tree of tens of thousands of folders costs some forty bytes a folder.
 // A folder that gets a watch later stays recorded (its subfolders are named through it) but is
 // no longer checked. A folder that holds what the application writes (its settings, the
-// toolkit's, the folders of its own data) changes by those writes too: it is recorded without a
-// change time, unwatched but never checked, and its owner watches it first wherever it can.
+// toolkit's, the folders of its own data) changes by those writes too, so its change time tells
+// nothing: it is recorded by its entries instead (their names and inodes), leaving out what the
+// application writes, and its owner watches it first wherever it can.
 //
 // Thread-safe: the scan's walkers add folders concurrently; a check holds the record's lock
 // while it reads every change time.
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,12 +32,20 @@ class UnwatchedFolders {
 public:
     static constexpr int kNone = -1;
 
+    // What the application writes (FileEventStream::Options): the entries left out of the folders
+    // recorded by their entries. Set before the first `add`.
+    void setOwnWrites(std::vector<std::string> ignoredFolders, std::vector<std::string> ignoredFiles);
+    // Called with a folder's path before `unchanged` reads it, on the reading thread (tests: a
+    // folder that does not answer). Set before the first `add`.
+    void setBeforeReading(std::function<void(const std::string& folder)> hook) { beforeReading_ = std::move(hook); }
+
     // Records the folder `name` of the recorded folder `parent` (kNone: of a watched folder, and
-    // `path` is its full path), reading its change time now (unless `timed` is false), through
-    // `parentFd` when that is open, else through `path`. Its index, or kNone when it is not there
-    // any more (gone, not a folder, out of reach); a folder that cannot be read for another
-    // reason makes the record unreliable (`unchanged` is false from then on).
-    int add(int parent, std::string_view name, const std::string& path, int parentFd, bool timed = true);
+    // `path` is its full path), reading its change time now (its entries when `byEntries`: a
+    // folder that holds what the application writes), through `parentFd` when that is open, else
+    // through `path`. Its index, or kNone when it is not there any more (gone, not a folder, out
+    // of reach); a folder that cannot be read for another reason makes the record unreliable
+    // (`unchanged` is false from then on).
+    int add(int parent, std::string_view name, const std::string& path, int parentFd, bool byEntries = false);
 
     // Every folder still checked has the change time recorded: false at the first that changed
     // or cannot be read, when the record is unreliable, or when the check could not finish
@@ -55,6 +65,7 @@ public:
     bool empty() const;
 
 private:
+    // A folder's change time, or the digest of its entries.
     struct ChangeTime {
         int64_t seconds = 0;
         int64_t nanoseconds = 0;
@@ -65,18 +76,25 @@ private:
         uint32_t nameStart = 0;  // in names_
         uint32_t nameLength = 0;
         ChangeTime changed;
-        bool timed = true;     // its change time is compared
-        bool watched = false;  // it got a watch since
+        bool byEntries = false;  // `changed` is the digest of its entries
+        bool watched = false;    // it got a watch since
     };
     // Reads the change time of the folder at `path` (or `name` in `parentFd`); false when it is
     // not a folder or cannot be read, with errno telling why.
     static bool readChangeTime(const std::string& path, std::string_view name, int parentFd,
                                ChangeTime& time);
+    // The same for the digest of the folder's entries, but for what the application writes.
+    bool readEntries(const std::string& path, std::string_view name, int parentFd, ChangeTime& digest) const;
+    // What `folder`, at `path`, reads as now, by the same means as when it was recorded.
+    bool readNow(const Folder& folder, const std::string& path, ChangeTime& now) const;
     std::string pathOfLocked(std::size_t index) const;
 
     mutable std::mutex lock_;
-    std::vector<Folder> folders_;  // guarded by lock_
-    std::string names_;            // guarded by lock_
-    std::size_t unwatched_ = 0;    // guarded by lock_
-    bool unreliable_ = false;      // guarded by lock_
+    std::vector<Folder> folders_;          // guarded by lock_
+    std::string names_;                    // guarded by lock_
+    std::size_t unwatched_ = 0;            // guarded by lock_
+    bool unreliable_ = false;              // guarded by lock_
+    std::vector<std::string> ownFolders_;  // set before the first add
+    std::vector<std::string> ownFiles_;
+    std::function<void(const std::string&)> beforeReading_;  // set before the first add
 };

@@ -143,9 +143,14 @@ public:
     // The most watches the walker's tree and `prioritize` may take: the limit but for a few kept
     // for folders made later (the first settings of a program, say), which would otherwise leave
     // the stream incomplete; 0 for no limit.
+    // Where the kernel ran out, no more than three quarters of what the stream held then.
     std::size_t treeLimit() const {
-        const std::size_t limit = options_.watchLimit;
-        return limit >= 16 * kNewFolderReserve ? limit - kNewFolderReserve : limit;
+        std::size_t limit = options_.watchLimit;
+        if (limit >= 16 * kNewFolderReserve) limit -= kNewFolderReserve;
+        const std::size_t heldWhenFull = heldWhenKernelFull_.load();
+        if (heldWhenFull == 0) return limit;
+        const std::size_t share = std::max<std::size_t>(heldWhenFull - heldWhenFull / 4, 1);
+        return limit == 0 ? share : std::min(limit, share);
     }
     // The roots of the watched trees with their handles.
     std::vector<std::pair<std::string, int>> rootsLocked() const;
@@ -188,6 +193,8 @@ public:
     uint64_t reads_ = 0;                                 // batches read; guarded by processing_
     std::atomic<bool> complete_{true};
     std::atomic<bool> full_{false};
+    // The watches the stream held when the kernel first had none left for it; 0 until then.
+    std::atomic<std::size_t> heldWhenKernelFull_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> readerRunning_{false};
     std::thread reader_;
@@ -453,7 +460,7 @@ void FileEventStream::Core::wakeReader() const {
 int FileEventStream::Core::addWatchLocked(int wd, int error, int parent, std::string name) {
     if (wd < 0) {
         if (watchesRanOut(error)) {
-            full_ = true;
+            if (!full_.exchange(true)) heldWhenKernelFull_ = std::max<std::size_t>(watches_.size(), 1);
             return kNoRoom;
         }
         if (error != ENOENT && error != EACCES && error != ENOTDIR) {
@@ -557,8 +564,10 @@ std::size_t FileEventStream::Core::prioritize(const std::vector<std::string>& wa
         limit == 0 ? wanted.size() : std::min(wanted.size(), limit - std::min(limit, fixed));
     const std::size_t missing = static_cast<std::size_t>(std::count(
         handles.begin(), handles.begin() + static_cast<std::ptrdiff_t>(first), FolderWatchTable::kNone));
-    const std::size_t room = limit == 0 ? missing : limit - std::min(limit, watches_.size());
-    if (missing > room) {
+    // What must go for them, and for what the stream holds beyond its limit.
+    const std::size_t needed =
+        limit == 0 || watches_.size() + missing <= limit ? 0 : watches_.size() + missing - limit;
+    if (needed > 0) {
         // Given up first: the folders not wanted, deepest first, then the wanted ones beyond the
         // first, the least important first. Every folder given up has given up its subfolders
         // before it: none of those is wanted more, since a folder comes after the one holding it.
@@ -584,7 +593,7 @@ std::size_t FileEventStream::Core::prioritize(const std::vector<std::string>& wa
             if (a.wanted != b.wanted) return !a.wanted;
             return a.order > b.order;
         });
-        candidates.resize(std::min(candidates.size(), missing - room));
+        candidates.resize(std::min(candidates.size(), needed));
         for (const Candidate& candidate : candidates)
             givingUp(pathOf(candidate.wd));
         // What happened in them before their owner took note of them counts as it would have.
@@ -632,6 +641,20 @@ std::size_t FileEventStream::Core::prioritize(const std::vector<std::string>& wa
 std::size_t FileEventStream::Core::watchCount() const {
     std::lock_guard lock(processing_);
     return watches_.size();
+}
+
+bool FileEventStream::isOwnEntry(const std::string& path, const std::vector<std::string>& ignoredFolders,
+                                 const std::vector<std::string>& ignoredFiles) {
+    const auto leadsTo = [&](const std::string& own) { return Paths::isInside(own, path); };
+    const std::string folder = Paths::deletingLastComponent(path);
+    const std::string name = Paths::lastComponent(path);
+    return std::any_of(
+               ignoredFolders.begin(), ignoredFolders.end(),
+               [&](const std::string& own) { return Paths::isSameOrInside(path, own) || leadsTo(own); }) ||
+           std::any_of(ignoredFiles.begin(), ignoredFiles.end(), [&](const std::string& own) {
+               return leadsTo(own) || (Paths::deletingLastComponent(own) == folder &&
+                                       isFileOrSibling(name, Paths::lastComponent(own)));
+           });
 }
 
 bool FileEventStream::Core::ignored(const std::string& path) const {

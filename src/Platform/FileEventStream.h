@@ -62,6 +62,8 @@ public:
         std::vector<std::string> excludedFolders = {"/proc", "/sys", "/dev", "/run"};
         // Most watches the stream may hold; 0 leaves only the kernel's limit. Of a limit of a
         // thousand or more, a few are kept for folders that appear after the tree was built.
+        // Where the kernel runs out first, the stream keeps at most three quarters of the watches
+        // it held then (`prioritize` gives the rest back), so other programs still find some.
         std::size_t watchLimit = 0;
         // False: only the roots are watched at the start; the owner adds the folders below.
         bool buildTree = true;
@@ -74,6 +76,12 @@ public:
         std::function<void(const std::string& folder)> beforeListingNewFolder;
     };
     using ChangeHandler = std::function<void()>;
+
+    // `path` is what the owner writes, or leads to it, as the stream tells it apart: an ignored
+    // folder or a folder or file inside one, an ignored file with its lock and temporary
+    // siblings, or a folder on the way to either. Its coming and going is the owner's own.
+    static bool isOwnEntry(const std::string& path, const std::vector<std::string>& ignoredFolders,
+                           const std::vector<std::string>& ignoredFiles);
 
     // Watches every folder of the roots. None when the roots cannot be watched: a root is
     // missing or excluded, inotify is unavailable, or the watches ran out (the limit above or
@@ -106,7 +114,8 @@ public:
     // Watches the folders `wanted` (paths of folders in the watched trees, each after the folder
     // that holds it, the most important first): as many of the first as the limit and the kernel
     // allow, making room by giving up the watches of folders not wanted, deepest first, then of
-    // wanted ones beyond those, the least important first. `givingUp(path)` is called for each
+    // wanted ones beyond those, the least important first; where the kernel ran out, it also
+    // gives back what the stream holds beyond its share of it. `givingUp(path)` is called for each
     // folder whose watch goes, before the events still queued are counted and the watch is
     // removed; `watched(path)` for each wanted folder that got a watch, once it has it. Both run
     // under the processing lock and must not call the stream. Returns how many wanted folders

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <QProcessEnvironment>
 #include <QScopeGuard>
@@ -415,6 +418,22 @@ TEST_F(FreshnessTest, TheReportOfARunningOrStoppedScanIsPartial) {
     EXPECT_EQ(clipboard->texts[0], m.summaryText());
 }
 
+// A check that asks the session watcher before it trusts the map on screen.
+struct FreshnessCheck {
+    const char* name;
+    std::function<void()> check;
+};
+
+// The export, an exploration and the check before a cleanup, each run on the map of `m`.
+std::vector<FreshnessCheck> checksBeforeTrusting(DiskMapModel& m) {
+    return {
+        {"summary export", [&m] { EXPECT_TRUE(m.summaryText()); }},
+        {"exploration", [&m] { m.explore(m.map().snapshot->root, [](const DiskNodePtr&) {}); }},
+        {"cleanup validation",
+         [&m] { m.validateCleanupItems(m.map().recommendations, QStringLiteral("cleaning")); }},
+    };
+}
+
 }  // namespace
 
 // The same checks against the real scanner and its session watcher.
@@ -473,18 +492,8 @@ TEST_F(DiskMapModelTest, TheChecksCountAChangeMadeJustBeforeThem) {
     sessionCache.setBackgroundDelivery(false);
     const std::string folder = makeProjectTree();
     DiskMapModel& m = makeModel();
-    struct Case {
-        const char* name;
-        std::function<void()> check;
-    };
-    const std::vector<Case> cases = {
-        {"summary export", [&] { EXPECT_TRUE(m.summaryText()); }},
-        {"exploration", [&] { m.explore(m.map().snapshot->root, [](const DiskNodePtr&) {}); }},
-        {"cleanup validation",
-         [&] { m.validateCleanupItems(m.map().recommendations, QStringLiteral("cleaning")); }},
-    };
     int changes = 0;
-    for (const Case& c : cases) {
+    for (const FreshnessCheck& c : checksBeforeTrusting(m)) {
         requestScan(m, folder);
         ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; })) << c.name;
         ASSERT_TRUE(m.map().mappedSessionGeneration) << c.name;
@@ -499,10 +508,10 @@ TEST_F(DiskMapModelTest, TheChecksCountAChangeMadeJustBeforeThem) {
 }
 
 // A folder of more folders than the watches a watcher may take: the map is followed all the same,
-// and knows how many folders only their change times follow. A file removed where no watch
-// reaches is never taken for the map as it was: not by the report, an exploration, the check
-// before a cleanup or the periodic check; the scan that follows measures the folder anew.
-TEST_F(DiskMapModelTest, AFileRemovedWhereNoWatchReachesIsNeverTakenForTheMapAsItWas) {
+// and knows how many folders only their change times follow. A file or a folder removed where no
+// watch reaches is never taken for the map as it was: not by the report, an exploration, the
+// check before a cleanup or the periodic check; the scan that follows measures the folder anew.
+TEST_F(DiskMapModelTest, WhatIsRemovedWhereNoWatchReachesIsNeverTakenForTheMapAsItWas) {
     const std::string folder = makeProjectTree();
     const std::string week = "Projects/docs/old/2019/q1/jan/w";
     for (int leaf = 0; leaf < 20; ++leaf)
@@ -511,38 +520,107 @@ TEST_F(DiskMapModelTest, AFileRemovedWhereNoWatchReachesIsNeverTakenForTheMapAsI
     sessionCache.releaseCurrent();
     sessionCache.setWatchLimit(rootAndAbove + 6);
     DiskMapModel& m = makeModel();
-    struct Case {
-        const char* name;
-        std::function<void()> check;
-    };
-    const std::vector<Case> cases = {
-        {"summary export", [&] { EXPECT_TRUE(m.summaryText()); }},
-        {"exploration", [&] { m.explore(m.map().snapshot->root, [](const DiskNodePtr&) {}); }},
-        {"cleanup validation",
-         [&] { m.validateCleanupItems(m.map().recommendations, QStringLiteral("cleaning")); }},
-        {"periodic check",
-         [&] {
-             m.refreshMapFreshness();
-             settle();
-         }},
-    };
+    std::vector<FreshnessCheck> checks = checksBeforeTrusting(m);
+    checks.push_back({"periodic check", [&] {
+                          m.refreshMapFreshness();
+                          settle();
+                      }});
     int leaf = 0;
-    for (const Case& c : cases) {
-        requestScan(m, folder);
-        ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; })) << c.name;
-        ASSERT_TRUE(m.map().mappedSessionGeneration) << c.name << ": the map is followed";
-        ASSERT_TRUE(m.map().watchCoverage) << c.name;
-        EXPECT_GT(m.map().watchCoverage->unwatchedFolders, 0) << c.name;
-        c.check();
-        EXPECT_FALSE(m.map().mapNeedsRefresh) << c.name << ": nothing changed";
+    const std::vector<FreshnessCheck> removals = {
+        {"a file removed",
+         [&] { ASSERT_TRUE(std::filesystem::remove(temp / (week + std::to_string(leaf) + "/notes.txt"))); }},
+        {"a folder removed",
+         [&] { ASSERT_GT(std::filesystem::remove_all(temp / (week + std::to_string(leaf))), 0u); }},
+    };
+    for (const FreshnessCheck& removal : removals) {
+        for (const FreshnessCheck& c : checks) {
+            const std::string name = std::string(removal.name) + ", " + c.name;
+            requestScan(m, folder);
+            ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; })) << name;
+            ASSERT_TRUE(m.map().mappedSessionGeneration) << name << ": the map is followed";
+            ASSERT_TRUE(m.map().watchCoverage) << name;
+            EXPECT_GT(m.map().watchCoverage->unwatchedFolders, 0) << name;
+            EXPECT_FALSE(m.map().mapNeedsRefresh) << name << ": nothing changed";
+            c.check();
+            EXPECT_FALSE(m.map().mapNeedsRefresh) << name << ": nothing changed";
 
-        ASSERT_TRUE(std::filesystem::remove(temp / (week + std::to_string(leaf++) + "/notes.txt")));
-        c.check();
-        EXPECT_TRUE(m.map().mapNeedsRefresh) << c.name;
-        if (c.name == std::string("summary export")) {
-            EXPECT_NE(m.summaryText()->find(DiskMapModel::kStaleReportStatus), std::string::npos);
+            removal.check();
+            ++leaf;
+            c.check();
+            EXPECT_TRUE(m.map().mapNeedsRefresh) << name;
+            if (c.name == checks.front().name) {
+                EXPECT_NE(m.summaryText()->find(DiskMapModel::kStaleReportStatus), std::string::npos) << name;
+            }
         }
     }
+}
+
+// The folders no watch covers are read off the main thread, and one that does not answer (a share
+// that stopped answering) holds up neither the window nor the report: the report, which cannot
+// wait for it, takes the map as changed.
+TEST_F(DiskMapModelTest, AFolderNoWatchCoversThatDoesNotAnswerHoldsUpNeitherTheWindowNorTheReport) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool armed = false;
+        bool open = false;
+        bool entered = false;
+        bool waitedOut = false;
+        bool readOnTheMainThread = false;
+    };
+    const auto hold = std::make_shared<Hold>();
+    sessionCache.setBeforeReadingUnwatched([hold, main = std::this_thread::get_id()](const std::string&) {
+        std::unique_lock lock(hold->mutex);
+        if (std::this_thread::get_id() == main) hold->readOnTheMainThread = true;
+        if (!hold->armed || hold->waitedOut) return;
+        hold->entered = true;
+        hold->changed.notify_all();
+        // Bounded, so that a fault fails the test rather than hanging it.
+        if (!hold->changed.wait_for(lock, std::chrono::seconds(20), [&] { return hold->open; }))
+            hold->waitedOut = true;
+    });
+    const auto open = [hold] {
+        {
+            std::lock_guard lock(hold->mutex);
+            hold->open = true;
+        }
+        hold->changed.notify_all();
+    };
+    const auto openedAtTheEnd = qScopeGuard(open);
+    const std::string folder = makeProjectTree();
+    for (int leaf = 0; leaf < 10; ++leaf)
+        temp.writeFile("Projects/docs/old/2019/w" + std::to_string(leaf) + "/notes.txt", 100);
+    const size_t rootAndAbove = sessionCache.prepare(folder, 0).ticket->watcher->watchCount();
+    sessionCache.releaseCurrent();
+    sessionCache.setWatchLimit(rootAndAbove + 4);
+    DiskMapModel& m = makeModel();
+    requestScan(m, folder);
+    ASSERT_TRUE(eventually([&] { return m.map().snapshot && !m.scanActivity().isScanning; }));
+    ASSERT_TRUE(m.map().mappedSessionGeneration);
+    ASSERT_GT(m.map().watchCoverage->unwatchedFolders, 0);
+
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->armed = true;
+    }
+    m.refreshMapFreshness();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(hold->mutex);
+        return hold->entered;
+    })) << "the periodic check reads them";
+    EXPECT_FALSE(m.map().mapNeedsRefresh) << "not known yet";
+    const std::optional<std::string> report = m.summaryText();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find(DiskMapModel::kStaleReportStatus), std::string::npos);
+    EXPECT_TRUE(m.map().mapNeedsRefresh);
+    {
+        std::lock_guard lock(hold->mutex);
+        EXPECT_FALSE(hold->waitedOut) << "the report waited for the folder";
+    }
+    open();
+    settle();
+    std::lock_guard lock(hold->mutex);
+    EXPECT_FALSE(hold->readOnTheMainThread);
 }
 
 // The user's home, mapped with its Trash, with the real Trash and the real session watcher. The

@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -417,7 +420,8 @@ protected:
 // recently used files, each replaced through a temporary file). None of it is a change of the
 // map. A user's file of a similar name or beside them is: a rule that ignored more than those
 // writes fails here. The same with fewer watches than the home has folders: the folders that
-// hold those files are watched first, so their change times, which the writes move, never count.
+// hold those files are watched first, so their change times, which the writes move, never count;
+// and with no watch at all, those folders judged by their entries but the application's own.
 TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMapFresh) {
     MemorySettingsStore defaults;
     ScanCache::Environment saved;
@@ -495,24 +499,35 @@ TEST_F(MappedHomeTest, OnlyWhatTheApplicationAndTheDesktopWriteForItLeavesTheMap
     dir.mkdirs("disk/home/pat/.config/dconf");
     const std::string clean = dir / "clean";
     std::filesystem::copy(home, clean, std::filesystem::copy_options::recursive);
-    for (const bool tight : {false, true}) {
+    enum class Budget { everyFolder, tight, noWatch };
+    for (const Budget budget : {Budget::everyFolder, Budget::tight, Budget::noWatch}) {
+        const char* said = budget == Budget::everyFolder ? ""
+                           : budget == Budget::tight     ? ", tight"
+                                                         : ", no watch";
         for (const std::string& root : roots()) {
             std::filesystem::remove_all(home);
             std::filesystem::copy(clean, home, std::filesystem::copy_options::recursive);
             cache.setWatchLimit(0);
             const size_t rootAndAbove = cache.prepare(root, 7).ticket->watcher->watchCount();
-            cache.setWatchLimit(tight ? rootAndAbove + 10 : 0);
+            cache.setWatchLimit(budget == Budget::everyFolder ? 0
+                                : budget == Budget::tight     ? rootAndAbove + 10
+                                                              : 1);
             std::optional<uint64_t> generation = map(root);
-            ASSERT_TRUE(generation) << root;
+            ASSERT_TRUE(generation) << root << said;
             const WatchCoverage coverage = cache.currentWatcher()->coverage();
-            EXPECT_EQ(coverage.unwatchedFolders > 0, tight) << root;
+            EXPECT_EQ(coverage.unwatchedFolders > 0, budget != Budget::everyFolder) << root << said;
+            if (budget == Budget::noWatch) {
+                EXPECT_EQ(cache.currentWatcher()->watchCount(), 0u) << root;
+            }
             for (const Case& c : cases) {
                 c.write();
                 const std::optional<uint64_t> now = cache.flushedGeneration(root);
-                ASSERT_TRUE(now) << c.name << " under " << root;
-                EXPECT_EQ(*now != *generation, c.counts)
-                    << c.name << " under " << root << (tight ? ", tight" : "");
-                generation = now;
+                ASSERT_TRUE(now) << c.name << " under " << root << said;
+                EXPECT_EQ(*now != *generation, c.counts) << c.name << " under " << root << said;
+                // Mapped again after a change, so that each case is judged on its own (a change
+                // seen by change times counts at every later check).
+                generation = c.counts ? map(root) : now;
+                ASSERT_TRUE(generation) << c.name << " under " << root << said;
             }
         }
     }
@@ -734,6 +749,70 @@ TEST(ScanSessionCacheLimits, AWatcherTakesAtMostAQuarterOfTheUsersWatches) {
     if (!budget.empty()) {
         EXPECT_GT(cache.watchLimit(), 0u);
     }
+}
+
+// Where the kernel runs out of watches before the watcher's own limit (other programs took the
+// rest), the watcher gives a quarter of what it held back once its tree is built, so that the
+// desktop can still watch a folder, and follows what it let go of by change times. Run in a
+// child with a user namespace of its own, whose inotify budget is small.
+TEST(ScanSessionCacheLimits, WhereTheKernelRunsOutTheWatcherLeavesOtherProgramsRoom) {
+    constexpr int kNoNamespace = 126;
+    constexpr int kKernelWatches = 24;
+    TempDir dir;
+    const std::string root = dir.mkdirs("root");
+    dir.writeFile("root/a/b/c/file", 10);
+    for (int folder = 0; folder < 40; ++folder)
+        dir.writeFile("root/deep/" + std::to_string(folder) + "/file", 10);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto write = [](const char* path, const std::string& text) {
+            std::FILE* file = std::fopen(path, "w");
+            const bool written = file && std::fputs(text.c_str(), file) >= 0;
+            return file && std::fclose(file) == 0 && written;
+        };
+        if (::unshare(CLONE_NEWUSER) != 0 || !write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            !write("/proc/sys/user/max_inotify_watches", std::to_string(kKernelWatches))) {
+            ::_exit(kNoNamespace);
+        }
+        const int status = [&] {
+            ScanSessionCache cache;
+            cache.setWatchLimit(0);
+            const DiskNodePtr shown = shownTree(root, {root, root + "/a", root + "/a/b", root + "/a/b/c"});
+            const ScanSessionCache::Prepared prepared = prepareWalked(cache, root, 7, shown.get());
+            if (!prepared.ticket) return 10;
+            const ScanSessionWatcher& watcher = *prepared.ticket->watcher;
+            if (watcher.watchCount() > kKernelWatches - kKernelWatches / 4) return 11;
+            const WatchCoverage coverage = watcher.coverage();
+            if (coverage.unwatchedFolders == 0 || coverage.unwatchedShownFolders != 0) return 12;
+            // Another program finds a watch.
+            const int other = ::inotify_init1(IN_CLOEXEC);
+            const bool otherWatches = other >= 0 && ::inotify_add_watch(other, root.c_str(), IN_CREATE) >= 0;
+            if (other >= 0) ::close(other);
+            if (!otherWatches) return 13;
+            const std::optional<uint64_t> before = cache.flushedGeneration(root);
+            if (!before || cache.flushedGeneration(root) != before) return 14;
+            std::error_code error;
+            std::filesystem::remove_all(root + "/deep/7", error);
+            if (error || cache.flushedGeneration(root) == before) return 15;
+            return 0;
+        }();
+        ::_exit(status);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace)
+        GTEST_SKIP()
+            << "needs a user namespace of its own: run as root (as CI does), or where the system allows them";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no watcher, 11: held more than three quarters, 12: coverage, "
+                                         "13: no watch left for another program, 14: fresh tree changed, "
+                                         "15: a folder removed where no watch reaches went unseen";
 }
 
 TEST(ScanSessionCacheVolumes, OnlyTheStartupDiskWithHomeElsewhereHasASecondPath) {
