@@ -37,12 +37,11 @@ QWidget* header(double mascotSize, const QString& title, double titlePoints, con
     return SheetParts::row({new PimmoMascot(mascotSize, environment.mascotArtwork()), titles, nullptr}, spacing);
 }
 
-// A label of monospaced path text, selectable, at most two lines.
-QLabel* pathLabel(const std::string& path, double points) {
-    auto* label = new Paragraph(name(path), {points, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
+// A monospaced path, selectable, on at most two lines: a longer one keeps its start and its end
+// around "…", and a copy of it holds the whole path.
+BreakingParagraph* pathLabel(const std::string& path, double points) {
+    auto* label = new BreakingParagraph(name(path), {points, QFont::Normal, FontDesign::monospaced}, Theme::secondary());
+    label->setMaxLines(2);
     return label;
 }
 

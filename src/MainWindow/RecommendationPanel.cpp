@@ -157,7 +157,7 @@ protected:
         ViewFonts::FittedText title = ViewFonts::fitted(text(), font(), room, 0.85);
         // At the smallest size a title that still does not fit is cut at its end.
         if (title.text != text())
-            title.text = QFontMetricsF(title.font).elidedText(text(), Qt::ElideRight, room);
+            title.text = ViewFonts::elided(text(), title.font, room, Qt::ElideRight);
         const double textWidth = std::min(room, QFontMetricsF(title.font).horizontalAdvance(title.text));
         const double left = (width() - (icon + gap + textWidth)) / 2;
         SymbolCatalog::paint(painter, QRectF(left, (height() - icon) / 2, icon, icon), symbol_, Theme::accent(),
@@ -388,7 +388,7 @@ private:
         const double icon = 14;
         const double gap = 7;
         const double room = std::max(0.0, width() - 24 - icon - gap);
-        const QString title = fontMetrics().elidedText(text(), Qt::ElideRight, static_cast<int>(room));
+        const QString title = ViewFonts::elided(text(), font(), static_cast<int>(room), Qt::ElideRight);
         const double textWidth = std::min(room, QFontMetricsF(font()).horizontalAdvance(title));
         const double left = (width() - (icon + gap + textWidth)) / 2;
         return {QRectF(left, (height() - icon) / 2, icon, icon),

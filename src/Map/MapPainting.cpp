@@ -19,7 +19,7 @@
 namespace MapPainting {
 
 std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs, const QFont& font,
-                                                      double width) {
+                                                      double width, const std::source_location& where) {
     QString full;
     std::vector<bool> matched;
     for (const HighlightRun& run : runs) {
@@ -28,7 +28,7 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
         full += text;
         matched.insert(matched.end(), static_cast<size_t>(text.size()), run.matched);
     }
-    const QString elided = ViewFonts::elidedMiddle(full, font, width);
+    const QString elided = ViewFonts::elidedMiddle(full, font, width, where);
     if (elided == full) return {full, matched};
     // The elided text keeps a head and a tail of the name around "…"; each keeps its marks.
     const qsizetype ellipsis = elided.indexOf(QChar(0x2026));
@@ -42,8 +42,9 @@ std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<Highligh
 }
 
 void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
-                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched) {
-    const auto [text, marks] = highlightedLine(runs, font, width);
+                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched,
+                          const std::source_location& where) {
+    const auto [text, marks] = highlightedLine(runs, font, width, where);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     double x = baselineLeft.x();

@@ -14,6 +14,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <source_location>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,13 +26,15 @@ namespace MapPainting {
 
 // A highlighted name on one line of `width`: the text (shortened in the middle when it does not
 // fit) and, per character, whether it belongs to a match. The ellipsis is never marked.
-std::pair<QString, std::vector<bool>> highlightedLine(const std::vector<HighlightRun>& runs, const QFont& font,
-                                                      double width);
+std::pair<QString, std::vector<bool>> highlightedLine(
+    const std::vector<HighlightRun>& runs, const QFont& font, double width,
+    const std::source_location& where = std::source_location::current());
 
 // The runs on one line of `width` from `baselineLeft` (shortened in the middle when they do not
 // fit): plain runs in `plain`, matched runs in `matched`.
 void paintHighlightedLine(QPainter& painter, const std::vector<HighlightRun>& runs, const QFont& font,
-                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched);
+                          const QPointF& baselineLeft, double width, const QColor& plain, const QColor& matched,
+                          const std::source_location& where = std::source_location::current());
 
 // A soft shadow around the rounded rectangle `rect` of corner `cornerRadius`, moved by `offset`:
 // thin rings fading outward like a Gaussian blur of standard deviation radius / 2. Only the

@@ -126,7 +126,8 @@ OnboardingPage pageAfter(OnboardingPage page) {
     return OnboardingRules::page(rawValue(page) + 1).value_or(OnboardingPage::review);
 }
 
-Footer footer(OnboardingPage page, FullDiskAccessState fullDiskAccess, bool isCheckingFullDiskAccess) {
+Footer footer(OnboardingPage page, FullDiskAccessState fullDiskAccess, bool isCheckingFullDiskAccess,
+              bool choicesBelow) {
     Footer footer;
     footer.showsBack = page != OnboardingPage::welcome;
     switch (page) {
@@ -147,6 +148,7 @@ Footer footer(OnboardingPage page, FullDiskAccessState fullDiskAccess, bool isCh
             }
             break;
         case OnboardingPage::review:
+            if (choicesBelow) footer.forwardTitle = "Continue";
             footer.statusLine =
                 "Scans are read-only. Tavrik cleans selected safe items only after you review and confirm them.";
             break;

@@ -101,7 +101,10 @@ struct Footer {
     bool operator==(const Footer&) const = default;
 };
 inline constexpr const char* kReadOnlyBadge = "Read-only scan";
-Footer footer(OnboardingPage page, FullDiskAccessState fullDiskAccess, bool isCheckingFullDiskAccess);
+// `choicesBelow`: the review page's scan choices are not whole in view (a card too short for
+// them under the title): its forward button, "Continue", brings them there in place of the badge.
+Footer footer(OnboardingPage page, FullDiskAccessState fullDiskAccess, bool isCheckingFullDiskAccess,
+              bool choicesBelow = false);
 
 // --- Artwork panel
 

@@ -28,6 +28,7 @@
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/ButtonKeys.h"
+#include "ViewKit/FocusRing.h"
 #include "ViewKit/MotionPreferences.h"
 #include "ViewKit/Painting.h"
 #include "ViewKit/PimmoArtwork.h"
@@ -325,7 +326,12 @@ OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, ViewEnvir
     connect(header_, &OnboardingHeader::stepChosen, this, [this](OnboardingPage step) { model_->showPage(step); });
     connect(header_, &OnboardingHeader::closeRequested, this, &OnboardingView::closeRequested);
     connect(footer_, &OnboardingFooter::backRequested, this, [this] { model_->goBack(); });
-    connect(footer_, &OnboardingFooter::forwardRequested, this, [this] { model_->goForward(); });
+    connect(footer_, &OnboardingFooter::forwardRequested, this, [this] {
+        if (model_->flow().page == OnboardingPage::review)
+            revealChoices();
+        else
+            model_->goForward();
+    });
     connect(model_.get(), &OnboardingModel::stateChanged, this, [this] { refresh_.request(); });
 
     // Return belongs to one control at a time: the forward button, or the review page's primary
@@ -398,7 +404,8 @@ void OnboardingView::refresh() {
     const bool focusGoes = pageChanges && focused && isAncestorOf(focused) && leavesWithPage(focused, flow.page);
     if (focusGoes) focused->clearFocus();
     header_->setInputs(flow.page, flow.furthestPage, model_->isWelcomeGuide());
-    footer_->setInputs(OnboardingRules::footer(flow.page, access.fullDiskAccess, access.isCheckingFullDiskAccess));
+    footer_->setInputs(OnboardingRules::footer(flow.page, access.fullDiskAccess, access.isCheckingFullDiskAccess,
+                                               choicesBelow_));
     if (pageChanges) showPage(flow.page, std::move(leaving));
     if (focusGoes) focusPageAction();
     if (accessCard_) accessCard_->setInputs(access);
@@ -439,10 +446,13 @@ void OnboardingView::showPage(OnboardingPage page, std::optional<std::array<Page
     // Shown now rather than on the next turn (as a widget added to a shown parent would be): a page
     // not yet shown takes no room in the column, so the header would stretch over its place.
     page_->show();
-    if (leaving) {
-        settleColumn();
-        transition_->start(std::move(*leaving), columnParts());
-    }
+    if (leaving) settleColumn();
+    // The footer the new page's choices ask for (Continue where they do not show whole), itself
+    // laid out before the change pictures the column.
+    const bool wasBelow = choicesBelow_;
+    followChoices();
+    if (leaving && choicesBelow_ != wasBelow) settleColumn();
+    if (leaving) transition_->start(std::move(*leaving), columnParts());
     // A page that follows another is read out: the focus stays on the footer's buttons.
     if (hadPage) ScreenReader::say(this, pageSpeech(page));
 }
@@ -463,6 +473,35 @@ void OnboardingView::settleColumn() {
         columnLayout_->activate();
         if (pass > 0 && state() == before) break;
     }
+}
+
+bool OnboardingView::choicesBelow() const {
+    const auto* area = qobject_cast<const QScrollArea*>(page_);
+    // The page's own choices (a page being built is not yet the page shown).
+    if (!scanChoices_ || !area || !area->isAncestorOf(scanChoices_)) return false;
+    const QWidget* viewport = area->viewport();
+    const QRect choices(scanChoices_->mapTo(viewport, QPoint(0, 0)), scanChoices_->size());
+    return !viewport->rect().contains(choices);
+}
+
+void OnboardingView::followChoices() {
+    const bool below = choicesBelow();
+    if (below == choicesBelow_) return;
+    choicesBelow_ = below;
+    const OnboardingState::Access& access = model_->access();
+    footer_->setInputs(OnboardingRules::footer(model_->flow().page, access.fullDiskAccess,
+                                               access.isCheckingFullDiskAccess, choicesBelow_));
+}
+
+void OnboardingView::revealChoices() {
+    auto* area = qobject_cast<QScrollArea*>(page_);
+    if (!scanChoices_ || !area) return;
+    // The choices to the view's bottom edge (all of the page there is room for above them), the
+    // keys on the primary one, shown as the keyboard's where the keys pressed Continue.
+    const bool keys = FocusRing::shows(footer_->forwardButton());
+    area->ensureWidgetVisible(scanChoices_, 0, 0);
+    scanChoices_->setFocus(keys ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    followChoices();
 }
 
 void OnboardingView::readOpeningPage() {
@@ -529,7 +568,13 @@ QWidget* OnboardingView::buildPage(OnboardingPage page) {
         paddedColumn->addWidget(content);
         paddedColumn->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
     }
-    return SheetParts::scrolling(padded);
+    QScrollArea* area = SheetParts::scrolling(padded);
+    if (scanChoices_) {
+        // The footer offers Continue while the choices are not whole in view.
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followChoices(); });
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { followChoices(); });
+    }
+    return area;
 }
 
 void OnboardingView::connectAccessCard(OnboardingAccessCard* card) {
@@ -597,7 +642,7 @@ bool OnboardingView::leavesWithPage(const QWidget* focused, OnboardingPage next)
 }
 
 QWidget* OnboardingView::pageAction() const {
-    if (scanChoices_) return scanChoices_;
+    if (scanChoices_ && !choicesBelow_) return scanChoices_;
     QPushButton* forward = footer_->forwardButton();
     return forward->isVisibleTo(this) ? forward : nullptr;
 }
@@ -618,7 +663,11 @@ void OnboardingView::pressDefault() {
                 footer_->forwardButton()->click();
             break;
         case OnboardingPage::review:
-            model_->startPrimaryChoice();
+            // Never a scan the user cannot see being offered: Return brings the choices first.
+            if (choicesBelow_)
+                revealChoices();
+            else
+                model_->startPrimaryChoice();
             break;
     }
 }
@@ -691,6 +740,10 @@ void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     placeCard();
     if (event->spontaneous()) return;
+    // Laid out at the window's size before the page's action takes the keys: a review page too
+    // short for its choices opens on its title, the keys on Continue.
+    if (page_) settleColumn();
+    followChoices();
     // The guide opens with the keyboard on its page's action, rather than on the first control of
     // the Tab chain (the step bar) as the window would put it.
     QWidget* focused = window()->focusWidget();

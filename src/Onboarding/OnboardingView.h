@@ -112,6 +112,11 @@ private:
     std::array<OnboardingViewParts::PagePart, 3> columnParts() const;
     // Lays the column out as it will rest once the new page is in: the change runs to there.
     void settleColumn();
+    // Whether the review page's scan choices stand whole in its view; where they do not (a short
+    // card), the footer offers "Continue", which brings them there.
+    bool choicesBelow() const;
+    void followChoices();
+    void revealChoices();
     QWidget* buildPage(OnboardingPage page);
     void syncAlert();
     void pressDefault();
@@ -140,6 +145,7 @@ private:
     QPointer<OnboardingAccessCard> accessCard_;
     QPointer<OnboardingScanChoiceList> scanChoices_;
     std::optional<OnboardingPage> shownPage_;
+    bool choicesBelow_ = false;
     bool openingPageRead_ = false;
     OnboardingViewParts::PageTransition* transition_;
     OnboardingViewParts::CardFrame* frame_;

@@ -4,6 +4,7 @@
 #include "Support/CrashReportSheetRules.h"
 #include "ViewKit/AccessibleItems.h"
 #include "ViewKit/PimmoMascot.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/SheetParts.h"
@@ -56,12 +57,14 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     setWindowTitle(WindowTitles::named(QStringLiteral("Crash Report")));
     QVBoxLayout* layout = content();
 
+    subtitle_ = new TextLine(QStringLiteral("Help us understand what happened during your scan."), {13},
+                             Theme::secondary());
     auto* titles = column({new TextLine(QStringLiteral("Tavrik closed unexpectedly"),
                                         {26, QFont::Bold, FontDesign::rounded}, Theme::ink()),
-                           new TextLine(QStringLiteral("Help us understand what happened during your scan."), {13},
-                                        Theme::secondary())},
+                           subtitle_},
                           5);
-    layout->addWidget(SheetParts::row({new PimmoMascot(70, environment.mascotArtwork()), titles, nullptr}, 18));
+    mascot_ = new PimmoMascot(70, environment.mascotArtwork());
+    layout->addWidget(SheetParts::row({mascot_, titles, nullptr}, 18));
 
     const FontStyle lineStyle{12, QFont::Medium};
     auto* dated = SheetParts::row({new SymbolIcon(QStringLiteral("clock"), 12, Theme::secondary(), QFont::Medium),
@@ -78,6 +81,7 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
 
     auto* review = new Panel(Theme::surface(), 1, 18);
     auto* reviewLayout = new QVBoxLayout(review);
+    reviewLayout_ = reviewLayout;
     reviewLayout->setContentsMargins(18, 18, 18, 18);
     reviewLayout->setSpacing(10);
     reviewLayout->addWidget(new TextLine(QStringLiteral("Review the report"), {14, QFont::DemiBold}, Theme::ink()));
@@ -140,6 +144,30 @@ CrashReportView::CrashReportView(CrashReportManager& manager, const PendingCrash
     connect(&manager_, &CrashReportManager::sendingChanged, this, &CrashReportView::refresh);
     connect(&manager_, &CrashReportManager::sendErrorChanged, this, &CrashReportView::refresh);
     refresh();
+}
+
+void CrashReportView::showEvent(QShowEvent* event) {
+    SheetPage::showEvent(event);
+    // In its sheet, as tall as the room under the window it stands on allows.
+    const QWidget* sheet = window();
+    if (sheet == this) return;
+    const QWidget* owner = sheet->parentWidget() ? sheet->parentWidget() : sheet;
+    const int room = ScreenFit::room(owner).height();
+    const bool compact = room > 0 && room < kCompactBelow;
+    if (compact == compact_) return;
+    setCompact(compact);
+    fitHeight();
+}
+
+void CrashReportView::setCompact(bool compact) {
+    compact_ = compact;
+    mascot_->setVisible(!compact);
+    subtitle_->setVisible(!compact);
+    const int padding = compact ? 20 : kPadding;
+    content()->setContentsMargins(padding, padding, padding, padding);
+    content()->setSpacing(compact ? 10 : 20);
+    reviewLayout_->setContentsMargins(compact ? QMargins(14, 12, 14, 12) : QMargins(18, 18, 18, 18));
+    reviewLayout_->setSpacing(compact ? 6 : 10);
 }
 
 void CrashReportView::refresh() {

@@ -19,6 +19,7 @@
 class Paragraph;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class CrashReportView : public SheetPage {
     Q_OBJECT
@@ -36,10 +37,22 @@ public:
     // The last send error, under the report; hidden while there is none.
     Paragraph* errorLine() const { return message_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    // Compact (a sheet on a short screen): the title without the mascot and the subtitle, and
+    // tighter spaces, so that the editor keeps its few lines inside its card.
+    void setCompact(bool compact);
 
+    // The sheet takes its compact form where the room under the window it stands on is shorter.
+    static constexpr int kCompactBelow = 560;
     CrashReportManager& manager_;
+    QWidget* mascot_;
+    QWidget* subtitle_;
+    QVBoxLayout* reviewLayout_;
+    bool compact_ = false;
     QPlainTextEdit* editor_;
     Paragraph* message_;
     QPushButton* notNow_;

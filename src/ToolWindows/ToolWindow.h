@@ -49,6 +49,10 @@ signals:
     void closeRequested();
 
 protected:
+    // Below this height (a small screen, a large scale, a panel) a tool window takes its compact
+    // form (ScreenFit::compactBelow), so that its list keeps room for three of its lines.
+    static constexpr int kCompactBelow = 600;
+
     // The sheet came on screen / left it. Called again when the main window is hidden and shown.
     virtual void appeared();
     virtual void disappeared();

@@ -334,12 +334,12 @@ QString PathCardList::displayedPath(int index, double width) const {
     const auto layout = wrapped(path, font, width, true);
     if (layout->lineCount() <= style_.pathLines) return path;
     if (style_.pathLines == 1 && style_.pathElision == Qt::ElideMiddle)
-        return QFontMetricsF(font).elidedText(path, Qt::ElideMiddle, std::max(1.0, width - 2));
+        return ViewFonts::elidedMiddle(path, font, std::max(1.0, width - 2));
     // The lines before the last one shown stay; the last one ends in "…" (a little narrower than
     // the line, so that it surely stays one line when the result is laid out again).
     const int lastStart = layout->lineAt(style_.pathLines - 1).textStart();
     return path.left(lastStart) +
-           QFontMetricsF(font).elidedText(path.mid(lastStart), Qt::ElideRight, std::max(1.0, width - 2));
+           ViewFonts::elided(path.mid(lastStart), font, std::max(1.0, width - 2), Qt::ElideRight);
 }
 
 QString PathCardList::selectablePath(int index) const {

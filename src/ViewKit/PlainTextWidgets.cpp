@@ -74,10 +74,11 @@ QAction* addMenuAction(QMenu* menu, const QString& text) {
     return action;
 }
 
-QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip) {
+QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip,
+                           const std::source_location& where) {
     int width = kMenuEntryWidth;
     if (const QScreen* screen = menu->screen()) width = std::min(width, screen->availableGeometry().width() / 2);
-    QAction* action = addMenuAction(menu, ViewFonts::elidedMiddle(text, menu->font(), width));
+    QAction* action = addMenuAction(menu, ViewFonts::elidedMiddle(text, menu->font(), width, where));
     action->setToolTip(forToolTip(toolTip));
     return action;
 }

@@ -4,6 +4,7 @@
 // text from fixed words and PlainText::fromName / fromBytes, never with arg(). GUI thread only.
 
 #include <QString>
+#include <source_location>
 
 class QAbstractButton;
 class QAction;
@@ -33,7 +34,8 @@ inline constexpr int kMenuEntryWidth = 360;
 // A new action in `menu` for a text of names that may be long (a folder and its parent): cut in
 // the middle to kMenuEntryWidth in the menu's font, so the menu keeps a sensible width and stays
 // where it opens. Its tool tip is `toolTip`.
-QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip);
+QAction* addNameMenuAction(QMenu* menu, const QString& text, const QString& toolTip,
+                           const std::source_location& where = std::source_location::current());
 // The button's title; its accessible name as for a label.
 void setButtonText(QAbstractButton* button, const QString& text);
 

@@ -1,5 +1,7 @@
 #include "ViewKit/RollingText.h"
 
+#include "ViewKit/ViewFonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -50,7 +52,7 @@ void RollingText::paint(QPainter& painter, const QRectF& box, Qt::Alignment alig
     const int flags = static_cast<int>(alignment) | Qt::TextSingleLine;
     if (progress >= 1 || metrics.horizontalAdvance(text_) > box.width() ||
         metrics.horizontalAdvance(previous_) > box.width()) {
-        painter.drawText(box, flags, metrics.elidedText(text_, Qt::ElideRight, box.width()));
+        painter.drawText(box, flags, ViewFonts::elided(text_, painter.font(), box.width(), Qt::ElideRight));
         return;
     }
     // The new text's layout places every piece; a rolling piece's old characters start where

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace ScreenFit {
 namespace {
 
@@ -61,7 +63,62 @@ private:
     bool watchingWindow_ = false;
 };
 
+// Calls its function with the compact form of its widget as a resize changes it.
+class CompactForm final : public QObject {
+public:
+    CompactForm(QWidget* widget, int height, std::function<void(bool)> apply)
+        : QObject(widget), widget_(widget), height_(height), apply_(std::move(apply)) {
+        widget->installEventFilter(this);
+        compact_ = widget->height() < height_;
+        apply_(compact_);
+    }
+    bool compact() const { return compact_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Resize) {
+            const bool compact = widget_->height() < height_;
+            if (compact != compact_) {
+                compact_ = compact;
+                apply_(compact_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    int height_;
+    std::function<void(bool)> apply_;
+    bool compact_ = false;
+};
+
 }  // namespace
+
+std::function<bool()> compactBelow(QWidget* widget, int height, std::function<void(bool compact)> apply) {
+    auto* form = new CompactForm(widget, height, std::move(apply));
+    return [form] { return form->compact(); };
+}
+
+void keepInside(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen || !window->isWindow()) return;
+    const QRect free = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    const QSize excess(std::max(0, frame.width() - free.width()), std::max(0, frame.height() - free.height()));
+    if (excess.width() > 0 || excess.height() > 0) {
+        const QSize size = window->size() - excess;
+        if (window->minimumSize() == window->maximumSize())
+            window->setFixedSize(size);
+        else
+            window->resize(size);
+        frame = window->frameGeometry();
+    }
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft()) window->move(at);
+}
 
 QSize within(QSize size, QSize room) {
     if (room.isEmpty()) return size;

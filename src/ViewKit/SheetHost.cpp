@@ -194,6 +194,7 @@ void SheetHost::show(Request request) {
             Qt::QueuedConnection);
     });
     dialog->show();
+    ScreenFit::keepInside(dialog);
     if (!request.isMessage) focusOpeningButton(dialog);
     ScreenReader::say(dialog, request.content->property(kSubjectProperty).toString());
     emit sheetShown(request.key);

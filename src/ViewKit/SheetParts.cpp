@@ -138,8 +138,8 @@ QScrollArea* scrolling(QWidget* content, bool horizontal, const QString& name) {
 }  // namespace SheetParts
 
 TextLine::TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour, Qt::TextElideMode elide,
-                   QWidget* parent)
-    : QWidget(parent), text_(PlainText::forLabel(text)), colour_(colour), elide_(elide) {
+                   QWidget* parent, const std::source_location& where)
+    : QWidget(parent), text_(PlainText::forLabel(text)), colour_(colour), elide_(elide), where_(where) {
     AccessibleItems::install();
     setFont(ViewFonts::font(style));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -184,9 +184,10 @@ void TextLine::setKeepsWidth(bool keeps) {
 }
 
 QString TextLine::shownText() const {
-    if (elide_ == Qt::ElideMiddle)
-        return ViewFonts::elidedMiddle(text_, font(), width());
-    return fontMetrics().elidedText(text_, elide_, width());
+    // A line that keeps its width is shortened only where a layout gives it less than it asks:
+    // no text of it is one the layout check must see shortened.
+    if (keepsWidth_) return QFontMetricsF(font()).elidedText(text_, elide_, width());
+    return ViewFonts::elided(text_, font(), width(), elide_, where_);
 }
 
 QSize TextLine::sizeHint() const {
@@ -218,6 +219,31 @@ void Paragraph::setParagraphText(const QString& text) {
     AccessibleNames::setName(this, PlainText::spoken(this->text()));
 }
 
+
+NoteLine::NoteLine(const QString& symbol, const QString& text, const FontStyle& style, const ThemeColor& symbolColour,
+                   const ThemeColor& textColour, int spacing, QWidget* parent, const std::source_location& where)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(new SymbolIcon(symbol, style.points, symbolColour, style.weight, style.points * 1.35), 0,
+                      Qt::AlignTop);
+    paragraph_ = new Paragraph(text, style, textColour);
+    line_ = new TextLine(text, style, textColour, Qt::ElideRight, nullptr, where);
+    // The line takes the width it is given, whatever its text asks.
+    line_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    PlainText::setToolTip(line_, text);
+    line_->hide();
+    layout->addWidget(paragraph_, 1);
+    layout->addWidget(line_, 1);
+}
+
+void NoteLine::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    paragraph_->setVisible(!compact);
+    line_->setVisible(compact);
+}
 
 SymbolIcon::SymbolIcon(const QString& name, double points, const ThemeColor& colour, int weight, double box,
                        QWidget* parent)
@@ -563,24 +589,9 @@ QString WrappedLines::accessibleText() const {
 int WrappedLines::lineCount(const QString& text, double width) const { return layOut(text, font(), width, false).lines; }
 
 QString WrappedLines::fittedText(double width) const {
-    if (width <= 0 || lineCount(text_, width) <= maxLines_)
-        return text_;
-    // Keep as much of both ends as fits, in whole characters.
-    int low = 0;
-    int high = static_cast<int>(text_.size());
-    const auto shortened = [this](int keep) {
-        const int head = (keep + 1) / 2;
-        const int tail = keep / 2;
-        return text_.left(head) + QChar(0x2026) + text_.right(tail);
-    };
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (lineCount(shortened(mid), width) <= maxLines_)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return shortened(low);
+    if (width <= 0) return text_;
+    return ViewFonts::shortenedInTheMiddle(
+        text_, [this, width](const QString& candidate) { return lineCount(candidate, width) <= maxLines_; });
 }
 
 int WrappedLines::heightForWidth(int width) const {

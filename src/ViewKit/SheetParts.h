@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -54,8 +55,10 @@ public:
         asProgress,   // a step of long work: now and then (ScreenReader::sayProgress)
     };
 
+    // `where`: the line's place in the code, which the layout check names (ViewFonts::elided).
     TextLine(const QString& text, const FontStyle& style, const ThemeColor& colour,
-             Qt::TextElideMode elide = Qt::ElideMiddle, QWidget* parent = nullptr);
+             Qt::TextElideMode elide = Qt::ElideMiddle, QWidget* parent = nullptr,
+             const std::source_location& where = std::source_location::current());
 
     void setText(const QString& text);
     // What assistive technology reads in place of the text while it is not empty (a hint for the
@@ -79,6 +82,7 @@ private:
     QString text_;
     ThemeColor colour_;
     Qt::TextElideMode elide_;
+    std::source_location where_;
     bool keepsWidth_ = false;
     Announced announced_ = Announced::never;
     QString spokenText_;
@@ -122,6 +126,24 @@ public:
 
 private:
     ThemeColor colour_;
+};
+
+// A symbol beside a note in one colour and size (a window's closing note, a banner): the note
+// wraps onto as many lines as its width asks, or, compact (a short window), stays on one line
+// shortened with "…", its whole text the line's tool tip and what assistive technology reads.
+class NoteLine : public QWidget {
+    Q_OBJECT
+public:
+    NoteLine(const QString& symbol, const QString& text, const FontStyle& style, const ThemeColor& symbolColour,
+             const ThemeColor& textColour, int spacing, QWidget* parent = nullptr,
+             const std::source_location& where = std::source_location::current());
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
+
+private:
+    Paragraph* paragraph_;
+    TextLine* line_;
+    bool compact_ = false;
 };
 
 // A symbol of the catalog, tinted, centred in a square box.

@@ -36,19 +36,19 @@ double textWidth(const QString& text, const QFont& font) {
 }
 
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment alignment) {
+              Qt::Alignment alignment, const std::source_location& where) {
     painter.save();
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(box, static_cast<int>(alignment) | Qt::TextSingleLine,
-                     ViewFonts::elidedMiddle(PlainText::withVisibleControls(text), font, box.width()));
+                     ViewFonts::elidedMiddle(PlainText::withVisibleControls(text), font, box.width(), where));
     painter.restore();
 }
 
 void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-                double minimumScale, Qt::Alignment alignment) {
+                double minimumScale, Qt::Alignment alignment, const std::source_location& where) {
     const ViewFonts::FittedText fitted =
-        ViewFonts::fitted(PlainText::withVisibleControls(text), font, box.width(), minimumScale);
+        ViewFonts::fitted(PlainText::withVisibleControls(text), font, box.width(), minimumScale, where);
     painter.save();
     painter.setFont(fitted.font);
     painter.setPen(colour);

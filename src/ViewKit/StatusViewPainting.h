@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <source_location>
+
 class QPainter;
 
 namespace StatusViewPainting {
@@ -20,10 +22,12 @@ void strokeArc(QPainter& painter, const QPointF& centre, double radius, double f
 
 // One line of text in `box`, elided in the middle when it does not fit.
 void drawLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter,
+              const std::source_location& where = std::source_location::current());
 // One line shrunk down to `minimumScale` of its size before it is elided.
 void drawFitted(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, const QColor& colour,
-                double minimumScale, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+                double minimumScale, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter,
+                const std::source_location& where = std::source_location::current());
 double textWidth(const QString& text, const QFont& font);
 
 // The regular material: the surface colour, slightly translucent, with a hairline of light.

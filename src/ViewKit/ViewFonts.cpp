@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -102,7 +103,24 @@ void prepare(const std::vector<FontStyle>& styles) {
     for (const FontStyle& style : styles) QFontMetricsF(font(style)).horizontalAdvance(sample);
 }
 
-QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode) {
+namespace {
+
+std::atomic<ShorteningObserver> shorteningObserver{nullptr};
+
+void shorteningAsked(const std::source_location& where, const QString& text, bool shortened) {
+    if (const ShorteningObserver observer = shorteningObserver.load(std::memory_order_acquire))
+        observer(where, text, shortened);
+}
+
+}  // namespace
+
+void observeShortening(ShorteningObserver observer) {
+    shorteningObserver.store(observer, std::memory_order_release);
+}
+
+QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode,
+               const std::source_location& where) {
+    if (mode == Qt::ElideNone) return text;
     const QFontMetricsF metrics(font);
     double advances = 0;
     // Spacing between letters or words is left to the metrics (a percentage of 0 is the unset 100).
@@ -116,37 +134,64 @@ QString elided(const QString& text, const QFont& font, double width, Qt::TextEli
         simple = c.unicode() < 0x0300 && c.isPrint();
         if (simple) advances += metrics.horizontalAdvance(c);
     }
-    if (simple && advances * 1.1 + 1 <= width) return text;
-    return metrics.elidedText(text, mode, std::max(0.0, width));
+    if (simple && advances * 1.1 + 1 <= width) {
+        shorteningAsked(where, text, false);
+        return text;
+    }
+    QString shown = metrics.elidedText(text, mode, std::max(0.0, width));
+    shorteningAsked(where, text, shown != text);
+    return shown;
 }
 
-QString elidedMiddle(const QString& text, const QFont& font, double width) {
-    return elided(text, font, width, Qt::ElideMiddle);
+QString elidedMiddle(const QString& text, const QFont& font, double width, const std::source_location& where) {
+    return elided(text, font, width, Qt::ElideMiddle, where);
 }
 
-QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines) {
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines,
+                    const std::source_location& where) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList lines;
+    bool lastLine = false;
     layout.beginLayout();
     while (true) {
         QTextLine next = layout.createLine();
         if (!next.isValid()) break;
         next.setLineWidth(width);
         if (lines.size() + 1 >= maxLines) {
-            lines.append(elided(text.mid(next.textStart()).trimmed(), font, width, Qt::ElideRight));
+            lastLine = true;
+            lines.append(elided(text.mid(next.textStart()).trimmed(), font, width, Qt::ElideRight, where));
             break;
         }
         lines.append(text.mid(next.textStart(), next.textLength()).trimmed());
     }
     layout.endLayout();
+    if (!lastLine) shorteningAsked(where, text, false);
     if (lines.isEmpty()) lines.append(QString());
     return lines;
 }
 
-FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale) {
+QString shortenedInTheMiddle(const QString& text, const std::function<bool(const QString&)>& fits) {
+    if (fits(text)) return text;
+    const auto shortened = [&text](int keep) {
+        return text.left((keep + 1) / 2) + QChar(0x2026) + text.right(keep / 2);
+    };
+    int low = 0;
+    int high = static_cast<int>(text.size()) - 1;
+    while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fits(shortened(mid)))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
+}
+
+FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale,
+                  const std::source_location& where) {
     const double size = sizeOf(font);
     const auto sized = [&](double candidateSize) {
         QFont candidate = font;
@@ -157,7 +202,10 @@ FittedText fitted(const QString& text, const QFont& font, double width, double m
         return QFontMetricsF(sized(candidateSize)).horizontalAdvance(text) <= width;
     };
     const double advance = QFontMetricsF(font).horizontalAdvance(text);
-    if (advance <= width) return {font, text};
+    if (advance <= width) {
+        shorteningAsked(where, text, false);
+        return {font, text};
+    }
     const double floorSize = size * std::clamp(minimumScale, 0.0, 1.0);
     // Half-pixel steps down to the floor, the largest size that fits wins. Every size measured
     // loads a font engine (on each thread that measures it), so the search starts where the text
@@ -170,13 +218,17 @@ FittedText fitted(const QString& text, const QFont& font, double width, double m
     if (candidateSize >= smallest && fitsAt(candidateSize)) {
         while (candidateSize + 0.5 <= largest && fitsAt(candidateSize + 0.5))
             candidateSize += 0.5;
+        shorteningAsked(where, text, false);
         return {sized(candidateSize), text};
     }
     for (candidateSize -= 0.5; candidateSize >= floorSize - 1e-9; candidateSize -= 0.5) {
-        if (fitsAt(candidateSize)) return {sized(candidateSize), text};
+        if (fitsAt(candidateSize)) {
+            shorteningAsked(where, text, false);
+            return {sized(candidateSize), text};
+        }
     }
     const QFont smallestFont = sized(std::max(floorSize, 1.0));
-    return {smallestFont, elidedMiddle(text, smallestFont, width)};
+    return {smallestFont, elidedMiddle(text, smallestFont, width, where)};
 }
 
 }  // namespace ViewFonts

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <source_location>
 #include <vector>
 
 enum class FontDesign { standard, rounded, monospaced };
@@ -55,13 +57,30 @@ void prepare(const std::vector<FontStyle>& styles);
 // `text` shortened with "…" (where `mode` says) so that it fits `width` logical pixels. A short
 // text in a Latin script that surely fits, by its characters' own advances with room for kerning,
 // comes back as it is without being shaped: a list's paint shortens every visible row's texts.
-QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode);
-QString elidedMiddle(const QString& text, const QFont& font, double width);
+// `where` names the text's place in the code for the layout check (`observeShortening`).
+QString elided(const QString& text, const QFont& font, double width, Qt::TextElideMode mode,
+               const std::source_location& where = std::source_location::current());
+QString elidedMiddle(const QString& text, const QFont& font, double width,
+                     const std::source_location& where = std::source_location::current());
+
+// Tells `observer` of every text `elided`, `wrapped` and `fitted` are asked to fit, at its place in
+// the code, and whether it had to be shortened (none: nobody is told, as in the program). The
+// layout check holds each place that shows more than one text to show one shortened in some view
+// it stages, so that no text that may be shortened is checked only where it fits. The observer
+// is called on any thread that lays out text.
+using ShorteningObserver = void (*)(const std::source_location& where, const QString& text, bool shortened);
+void observeShortening(ShorteningObserver observer);
 
 // `text` wrapped to lines of `width` at word boundaries (anywhere in a word longer than a line),
 // each line trimmed, at most `maxLines` of them: the last one shortened with "…" when text is
 // left over. Always at least one line.
-QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines);
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines,
+                    const std::source_location& where = std::source_location::current());
+
+// `text` as it is where `fits` takes it; else its start and its end around "…", as much of both
+// (in whole characters) as `fits` takes. `fits` must take a shorter text wherever it takes a
+// longer one.
+QString shortenedInTheMiddle(const QString& text, const std::function<bool(const QString&)>& fits);
 
 struct FittedText {
     QFont font;
@@ -69,6 +88,7 @@ struct FittedText {
 };
 // Shrink to fit: `text` in `font` when it fits `width`; otherwise in the largest smaller size,
 // down to `minimumScale` × the size, at which it fits; at that floor, elided in the middle.
-FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale);
+FittedText fitted(const QString& text, const QFont& font, double width, double minimumScale,
+                  const std::source_location& where = std::source_location::current());
 
 }  // namespace ViewFonts

@@ -14,7 +14,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -278,6 +283,9 @@ TEST(CleanupConfirmationView, AFolderNoTrashCanTakeIsMarkedUnderItsPathWithItsRe
     for (const QLabel* label : viewSheet.view().findChildren<QLabel*>()) {
         if (label->isVisible()) top[label->text()] = label->mapTo(&viewSheet.view(), QPoint()).y();
     }
+    for (const BreakingParagraph* path : viewSheet.view().findChildren<BreakingParagraph*>()) {
+        if (path->isVisible()) top[path->text()] = path->mapTo(&viewSheet.view(), QPoint()).y();
+    }
     ASSERT_EQ(top.count(note), 1u);
     ASSERT_EQ(top.count(SheetParts::name("/home/pat/b/.next")), 1u);
     ASSERT_EQ(top.count(SheetParts::name("/home/pat/c/.next")), 1u);
@@ -287,6 +295,48 @@ TEST(CleanupConfirmationView, AFolderNoTrashCanTakeIsMarkedUnderItsPathWithItsRe
         return label.first.startsWith(QStringLiteral("Stays where it is"));
     });
     EXPECT_EQ(notes, 1);
+}
+
+// A path longer than two lines shows on two, its start and its end around "…", the whole path its
+// tool tip; selected and copied, it is the whole path again, and a part of it the part it stands for.
+TEST(CleanupConfirmationView, APathLongerThanTwoLinesShowsItsEndsAndCopiesWhole) {
+    ViewTestEnvironment environment;
+    Recommendation next = safeItem("next");
+    const std::string deep = "/home/pat/Projects/" + std::string(90, 'p') + "/packages/frontend/" +
+                             std::string(90, 'c') + "/node_modules/.cache";
+    next.paths = {deep, "/home/pat/site/.next"};
+    PresentedSheet<CleanupConfirmationView> viewSheet(std::vector{next}, int64_t{1'000'000}, 0, environment.view());
+    viewSheet.view().show();
+    QCoreApplication::processEvents();
+    const QString whole = SheetParts::name(deep);
+    BreakingParagraph* path = nullptr;
+    for (BreakingParagraph* each : viewSheet.view().findChildren<BreakingParagraph*>())
+        if (each->text() == whole) path = each;
+    ASSERT_NE(path, nullptr);
+    const QString shown = path->toPlainText();
+    const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(ellipsis, 0) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(ellipsis)));
+    EXPECT_TRUE(whole.endsWith(shown.mid(ellipsis + 1)));
+    EXPECT_GT(shown.size(), whole.size() / 3) << "the two lines are filled";
+    EXPECT_EQ(path->document()->firstBlock().layout()->lineCount(), 2);
+    EXPECT_GE(path->height(), path->heightForWidth(path->width()));
+    EXPECT_EQ(path->toolTip(), whole);
+    // The whole selection, and one from inside its start to inside its end.
+    path->selectAll();
+    path->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    QTextCursor cursor = path->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(static_cast<int>(shown.size()) - 3, QTextCursor::KeepAnchor);
+    path->setTextCursor(cursor);
+    path->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole.mid(5, whole.size() - 8));
+    // The short path stays whole.
+    for (BreakingParagraph* each : viewSheet.view().findChildren<BreakingParagraph*>()) {
+        if (each->text() == whole) continue;
+        EXPECT_EQ(each->toPlainText(), each->text());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The first-run guide and the welcome sheet on the smallest screens they serve: a 1366 by 768
 // laptop at 150 % (910 by 512 points) and a 1280 by 720 screen. On every page the card lies
-// inside the window, the page's title stands whole at first view, the wheel reaches the page's
+// inside the window, the page's title stands whole at first view with a way on (the forward
+// button, the review page's choices or a Continue that brings them), the wheel reaches the page's
 // last item, and the artwork's mascot keeps clear of its brand row and its tagline.
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -113,6 +115,31 @@ void checkEveryPage(OnboardingView& view, QWidget* window, OnboardingHarness& ha
         for (auto* words : scroll->findChildren<OnboardingText*>()) {
             if (!words->isVisibleTo(scroll)) continue;
             EXPECT_GE(words->height(), words->heightForWidth(words->width())) << words->text().toStdString();
+        }
+
+        // The way on at first view: the footer's forward button, or on the review page its
+        // choices; where those do not show whole under the title, "Continue", which brings them
+        // whole into view with the keys on them (and gives way to the badge).
+        QPushButton* forward = view.footer()->forwardButton();
+        if (OnboardingScanChoiceList* choices = view.scanChoices()) {
+            if (viewport->rect().contains(rectIn(choices, viewport))) {
+                EXPECT_FALSE(forward->isVisible());
+            } else {
+                ASSERT_TRUE(forward->isVisible()) << "the choices are out of view, and nothing leads there";
+                EXPECT_TRUE(card.contains(rectIn(forward, &view))) << "Continue leaves the card";
+                QTest::mouseClick(forward, Qt::LeftButton);
+                QApplication::processEvents();
+                EXPECT_TRUE(viewport->rect().contains(rectIn(choices, viewport)))
+                    << "the choices " << text(rectIn(choices, viewport)) << " in a page of " << text(viewport->rect());
+                EXPECT_TRUE(choices->hasFocus());
+                EXPECT_FALSE(forward->isVisible()) << "Continue stays once the choices show";
+                scroll->verticalScrollBar()->setValue(0);
+                QApplication::processEvents();
+                EXPECT_TRUE(forward->isVisible()) << "Continue comes back with the title";
+            }
+        } else {
+            ASSERT_TRUE(forward->isVisible());
+            EXPECT_TRUE(card.contains(rectIn(forward, &view))) << "the forward button leaves the card";
         }
 
         // The wheel reaches the page's last item: whole, or its end where it is taller than the page.

@@ -50,6 +50,15 @@ TEST(OnboardingRules, HeaderAndFooterFollowThePage) {
         EXPECT_EQ(footer.statusLine.has_value(), row.statusLine) << raw;
         EXPECT_EQ(OnboardingRules::highlights(row.page).size(), row.highlights) << raw;
     }
+    // A review page whose choices are out of view leads to them with Continue; no other page changes.
+    const auto below = OnboardingRules::footer(OnboardingPage::review, FullDiskAccessState::verified, false, true);
+    EXPECT_EQ(below.forwardTitle, "Continue");
+    EXPECT_EQ(below.statusLine, OnboardingRules::footer(OnboardingPage::review, FullDiskAccessState::verified, false).statusLine);
+    for (const Row& row : rows) {
+        if (row.page == OnboardingPage::review) continue;
+        EXPECT_EQ(OnboardingRules::footer(row.page, FullDiskAccessState::verified, false, true),
+                  OnboardingRules::footer(row.page, FullDiskAccessState::verified, false));
+    }
     EXPECT_EQ(OnboardingRules::stepAccessibleName(OnboardingPage::discover), "Step 2: See the whole picture.");
     EXPECT_EQ(OnboardingRules::title(OnboardingPage::welcome), "Meet your disk\u2019s new map.");
 }

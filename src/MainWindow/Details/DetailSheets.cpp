@@ -246,8 +246,8 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     auto* title = new TextLine(name(item_.title), {20, QFont::Bold}, Theme::ink());
     PlainText::setToolTip(title, name(item_.title));
     // The app's own words (a count, a reason), read as words.
-    auto* subtitle = new Paragraph(text(item_.subtitle), {12}, Theme::secondary());
-    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    auto* subtitle = new WrappedLines(text(item_.subtitle), {12}, Theme::secondary(), 2);
+    PlainText::setToolTip(subtitle, text(item_.subtitle));
     auto* done = SheetParts::button(QStringLiteral("Done"));
     connect(done, &QPushButton::clicked, this, &SheetFrame::dismissRequested);
     auto* size = new TextLine(text(SizeText::string(item_.bytes)), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
@@ -326,7 +326,9 @@ RecommendationInspector::RecommendationInspector(Recommendation item, std::map<s
     auto* listLayout = new QVBoxLayout(listPanel);
     listLayout->setContentsMargins(1, 1, 1, 1);
     listLayout->addWidget(list_);
-    content()->addWidget(listPanel);
+    // Up to the height its rows ask for (refreshLocations), sharing a short sheet with the command.
+    listPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    content()->addWidget(listPanel, 2);
     connect(list_, &PathListView::buttonClicked, this, [this](int row, int) {
         FinderActions::reveal(shown_.at(static_cast<size_t>(row)), fileManager_);
     });
@@ -406,8 +408,12 @@ void RecommendationInspector::refreshLocations() {
         rows.push_back({path, {}, size == sizes_.end() ? QString() : text(SizeText::string(size->second))});
     }
     list_->setRows(std::move(rows));
-    // The list is as tall as its rows (or its empty text), up to 165 points, then scrolls.
-    listPanel_->setFixedHeight(Rules::locationsListHeight(shown_.size()));
+    // The list is as tall as its rows (or its empty text), up to 165 points, then scrolls; a
+    // short sheet (a small screen) gives it less, down to two rows, rather than lay the command
+    // over it.
+    const int listHeight = Rules::locationsListHeight(shown_.size());
+    listPanel_->setMaximumHeight(listHeight);
+    listPanel_->setMinimumHeight(std::min(listHeight, Rules::locationsListHeight(2)));
     copyLocations_->setTitle(text(Rules::locationsCopyTitle(active)));
     copyLocations_->setValueBytes(ScanIssuesRules::joinedLines(shown_));
     copyLocations_->setEnabled(!shown_.empty());
@@ -595,13 +601,17 @@ ScriptPreviewView::ScriptPreviewView(std::vector<Recommendation> items, bool nee
         auto* size = new TextLine(text(SizeText::string(item.bytes)), {11, QFont::DemiBold, FontDesign::rounded, true},
                                   Theme::ink());
         size->setKeepsWidth(true);
-        auto* title = new TextLine(name(item.title), {12, QFont::DemiBold}, Theme::ink());
-        title->setKeepsWidth(true);
+        // The title wraps onto as many lines as it needs.
+        auto* title = new Paragraph(name(item.title), {12, QFont::DemiBold}, Theme::ink());
         auto* column = new QWidget;
         auto* columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(0, 0, 0, 0);
         columnLayout->setSpacing(3);
-        columnLayout->addWidget(SheetParts::row({title, nullptr, size}, 6));
+        auto* firstLine = new QHBoxLayout;
+        firstLine->setSpacing(6);
+        firstLine->addWidget(title, 1);
+        firstLine->addWidget(size, 0, Qt::AlignTop);
+        columnLayout->addLayout(firstLine);
         columnLayout->addWidget(new TextLine(text(item.subtitle), {11}, Theme::secondary(), Qt::ElideRight));
         layout->addWidget(column, 1);
         return panel;

@@ -99,7 +99,7 @@ public:
             painter.setPen(Theme::secondary().resolved());
             painter.drawText(
                 QRectF(left, top + pathHeight + 2, textWidth, detailHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(detailFont()).elidedText(PlainText::forLabel(row.detail), Qt::ElideRight, textWidth));
+                ViewFonts::elided(PlainText::forLabel(row.detail), detailFont(), textWidth, Qt::ElideRight));
         }
         painter.restore();
     }

@@ -236,7 +236,8 @@ void OrbitMapView::RowDelegate::paintRow(QPainter& painter, int index, const QRe
 
 OrbitMapView::RowDelegate::LaidText& OrbitMapView::RowDelegate::laidText(const std::string& id, TextSlot slot,
                                                                        const QString& text, const QFont& font,
-                                                                       double room, Qt::TextElideMode elide) {
+                                                                       double room, Qt::TextElideMode elide,
+                                                                       const std::source_location& where) {
     // Only the rows painted lately are kept: a long list scrolled through starts over.
     constexpr size_t kKeptRows = 512;
     auto found = laidTexts_.find(id);
@@ -253,7 +254,7 @@ OrbitMapView::RowDelegate::LaidText& OrbitMapView::RowDelegate::laidText(const s
     laid.font = font;
     laid.room = room;
     laid.elide = elide;
-    laid.shown = room < 0 ? text : ViewFonts::elided(text, font, room, elide);
+    laid.shown = room < 0 ? text : ViewFonts::elided(text, font, room, elide, where);
     // Only the size is placed by its width.
     if (slot == kSizeText) laid.width = QFontMetricsF(font).horizontalAdvance(laid.shown);
     return laid;

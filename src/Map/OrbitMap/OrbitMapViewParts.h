@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -191,7 +192,7 @@ private:
     };
     enum TextSlot { kSizeText, kNameText, kDetailText };
     LaidText& laidText(const std::string& id, TextSlot slot, const QString& text, const QFont& font, double room,
-                       Qt::TextElideMode elide);
+                       Qt::TextElideMode elide, const std::source_location& where = std::source_location::current());
     // Draws `laid` with the top of its line at `topLeft`; `metrics` are its font's.
     static void drawLaidText(QPainter& painter, LaidText& laid, const QPointF& topLeft, const QFontMetricsF& metrics);
 

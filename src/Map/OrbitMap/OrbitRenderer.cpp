@@ -140,7 +140,7 @@ void paintCentreTexts(QPainter& painter, const OrbitCentreContent& c, const Orbi
         painter.setPen(Theme::readable(MapPaintColors::resolve({c.captionColor, 1}, DiskCategory::files, {}),
                                        Theme::accentSoft().resolved()));
         painter.drawText(QRectF(centre.x() - wide / 2, y, wide, captionMetrics.height()), Qt::AlignCenter,
-                         captionMetrics.elidedText(c.caption, Qt::ElideRight, fit.widths.at(2)));
+                         ViewFonts::elided(c.caption, captionFont(), fit.widths.at(2), Qt::ElideRight));
     }
     painter.restore();
 }

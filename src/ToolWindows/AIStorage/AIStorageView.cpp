@@ -25,6 +25,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/PlainText.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SymbolCatalog.h"
 
@@ -49,6 +50,7 @@ void showPage(QStackedWidget* pages, QWidget* page) {
 }
 
 constexpr int kMargin = 22;
+constexpr int kCompactMargin = 16;
 
 QWidget* spacer(int height) {
     auto* space = new QWidget;
@@ -57,18 +59,12 @@ QWidget* spacer(int height) {
 }
 
 // A symbol beside a line of text, in one colour and size, wrapping onto as many lines as the
-// width asks: the banner and the note.
-QWidget* symbolLine(const char* symbol, const char* line, double points, int weight, const ThemeColor& colour,
-                    int spacing) {
-    auto* host = new QWidget;
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    layout->addWidget(new SymbolIcon(QString::fromLatin1(symbol), points, colour, weight, points * 1.35), 0,
-                      Qt::AlignTop);
+// width asks (or, compact, on one line): the banner and the note.
+NoteLine* symbolLine(const char* symbol, const char* line, double points, int weight, const ThemeColor& colour,
+                     int spacing) {
     // The window's ground: the line reads at the small-text contrast in the symbol's own hue.
-    layout->addWidget(new Paragraph(text(line), {points, weight}, colour.asSmallTextOn({Theme::background()})), 1);
-    return host;
+    return new NoteLine(QString::fromLatin1(symbol), text(line), {points, weight}, colour,
+                        colour.asSmallTextOn({Theme::background()}), spacing);
 }
 
 }  // namespace
@@ -110,8 +106,8 @@ void AIStorageView::build() {
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(13);
-    headerLayout->addWidget(new SymbolTile(QStringLiteral("sparkles.rectangle.stack"), 46, 14, 22, QFont::Medium), 0,
-                            Qt::AlignTop);
+    headerTile_ = new SymbolTile(QStringLiteral("sparkles.rectangle.stack"), 46, 14, 22, QFont::Medium);
+    headerLayout->addWidget(headerTile_, 0, Qt::AlignTop);
     auto* titles = new QWidget;
     auto* titlesLayout = new QVBoxLayout(titles);
     titlesLayout->setContentsMargins(0, 0, 0, 0);
@@ -119,7 +115,8 @@ void AIStorageView::build() {
     auto* title = new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink());
     title->setKeepsWidth(true);
     titlesLayout->addWidget(title);
-    titlesLayout->addWidget(new Paragraph(text(Rules::kSubtitle), {12}, Theme::secondary()));
+    subtitle_ = new Paragraph(text(Rules::kSubtitle), {12}, Theme::secondary());
+    titlesLayout->addWidget(subtitle_);
     headerLayout->addWidget(titles, 1, Qt::AlignTop);
     trackedMenu_ = new QToolButton;
     trackedMenu_->setAutoRaise(true);
@@ -136,7 +133,8 @@ void AIStorageView::build() {
     headerLayout->addWidget(addFolder_, 0, Qt::AlignTop);
     headerLayout->addWidget(done_, 0, Qt::AlignTop);
     column->addWidget(header);
-    column->addWidget(spacer(18));
+    headerSpace_ = spacer(18);
+    column->addWidget(headerSpace_);
 
     // Summary card, and the space under it.
     summary_ = new AIStorageSummaryCard;
@@ -147,7 +145,8 @@ void AIStorageView::build() {
     // The banner while sizes are stale after a move.
     banner_ = new QWidget;
     banner_->setObjectName(QStringLiteral("refreshBanner"));
-    auto* bannerLayout = new QVBoxLayout(banner_);
+    bannerLayout_ = new QVBoxLayout(banner_);
+    QVBoxLayout* bannerLayout = bannerLayout_;
     bannerLayout->setContentsMargins(0, 0, 0, 10);
     bannerLayout->addWidget(
         symbolLine("arrow.clockwise.circle", Rules::kRefreshBanner, 11, QFont::Medium, Theme::review(), 5));
@@ -157,7 +156,8 @@ void AIStorageView::build() {
     // or the empty and stopped states.
     pages_ = new QStackedWidget;
     resultPage_ = new QWidget;
-    auto* resultLayout = new QVBoxLayout(resultPage_);
+    resultLayout_ = new QVBoxLayout(resultPage_);
+    QVBoxLayout* resultLayout = resultLayout_;
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->setSpacing(12);
     searchBar_ = new AIStorageSearchBar;
@@ -177,15 +177,36 @@ void AIStorageView::build() {
 
     // Cleanup bar, with its space above.
     cleanupHolder_ = new QWidget;
-    auto* cleanupLayout = new QVBoxLayout(cleanupHolder_);
+    cleanupLayout_ = new QVBoxLayout(cleanupHolder_);
+    QVBoxLayout* cleanupLayout = cleanupLayout_;
     cleanupLayout->setContentsMargins(0, 12, 0, 0);
     cleanupBar_ = new AIStorageCleanupBar;
     cleanupLayout->addWidget(cleanupBar_);
     column->addWidget(cleanupHolder_);
 
     // Note.
-    column->addWidget(spacer(13));
-    column->addWidget(symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), 8));
+    noteSpace_ = spacer(13);
+    column->addWidget(noteSpace_);
+    note_ = symbolLine("info.circle", Rules::kNote, 11, QFont::Normal, Theme::secondary(), 8);
+    column->addWidget(note_);
+
+    // In a short window (a small screen, a large scale) the fixed rows take less room, so that the
+    // cards keep room for three of their lines: the header without its icon and subtitle, the
+    // summary and the cleanup bar on fewer lines, the note on one, tighter spaces.
+    ScreenFit::compactBelow(this, kCompactBelow, [this, column](bool compact) {
+        const int margin = compact ? kCompactMargin : kMargin;
+        column->setContentsMargins(margin, margin, margin, margin);
+        headerTile_->setVisible(!compact);
+        subtitle_->setVisible(!compact);
+        headerSpace_->setFixedHeight(compact ? 10 : 18);
+        summary_->setCompact(compact);
+        bannerLayout_->setContentsMargins(0, 0, 0, compact ? 5 : 10);
+        resultLayout_->setSpacing(compact ? 7 : 12);
+        cleanupLayout_->setContentsMargins(0, compact ? 8 : 12, 0, 0);
+        cleanupBar_->setCompact(compact);
+        noteSpace_->setFixedHeight(compact ? 8 : 13);
+        note_->setCompact(compact);
+    });
 
     // None of the window's buttons answers Return.
     SheetParts::setDefaultButton(this, nullptr);

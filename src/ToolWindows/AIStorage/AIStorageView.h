@@ -37,6 +37,8 @@ class QShortcut;
 class QStackedWidget;
 class QToolButton;
 class TextLine;
+class NoteLine;
+class QVBoxLayout;
 
 class AIStorageView : public ToolWindow {
     Q_OBJECT
@@ -118,6 +120,14 @@ private:
     std::vector<AIStorageCustomLocation> menuFolders_;  // what the tracked-folder menu was built from
     bool searchChanged_ = false;  // the search text changed since the cards were last scrolled up
 
+    QWidget* headerTile_ = nullptr;
+    QWidget* subtitle_ = nullptr;
+    QWidget* headerSpace_ = nullptr;
+    QVBoxLayout* bannerLayout_ = nullptr;
+    QVBoxLayout* resultLayout_ = nullptr;
+    QVBoxLayout* cleanupLayout_ = nullptr;
+    QWidget* noteSpace_ = nullptr;
+    NoteLine* note_ = nullptr;
     QToolButton* trackedMenu_ = nullptr;
     QPushButton* addFolder_ = nullptr;
     QPushButton* done_ = nullptr;

@@ -71,8 +71,10 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
     // One layout of nested layouts, and only leaves shown and hidden: a text that grows makes
     // the whole row measure again.
     QHBoxLayout* row = TightLayouts::row(this, 13, QMargins(15, 15, 15, 15));
+    row_ = row;
 
     auto* figures = new QVBoxLayout;
+    figures_ = figures;
     figures->setSpacing(4);
     total_ = new TextLine(QString(), {26, QFont::Bold, FontDesign::rounded}, Theme::ink());
     total_->setAnnounced(TextLine::Announced::everyChange);
@@ -143,9 +145,9 @@ AIStorageSummaryCard::AIStorageSummaryCard(QWidget* parent) : Panel(Theme::surfa
 void AIStorageSummaryCard::setInputs(const Rules::Summary& summary) {
     using Side = Rules::Summary::Side;
     total_->setText(text(summary.total));
-    subtitle_->setText(text(summary.subtitle));
-    measured_->setVisible(summary.measured.has_value());
-    if (summary.measured) measured_->setText(text(*summary.measured));
+    subtitleText_ = text(summary.subtitle);
+    measuredText_ = summary.measured ? std::optional(text(*summary.measured)) : std::nullopt;
+    showFigures();
 
     const bool moving = summary.side == Side::moving;
     busy_->setVisible(moving);
@@ -171,12 +173,32 @@ void AIStorageSummaryCard::setInputs(const Rules::Summary& summary) {
     PlainText::setButtonText(scan_, text(summary.scanButton));
 }
 
+void AIStorageSummaryCard::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    const int inset = compact ? 10 : 15;
+    row_->setContentsMargins(inset, inset, inset, inset);
+    // The subtitle beside the total, with the measuring date after it, shortened where the card
+    // is narrow.
+    subtitle_->setKeepsWidth(!compact);
+    figures_->setDirection(compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    figures_->setSpacing(compact ? 10 : 4);
+    showFigures();
+}
+
+void AIStorageSummaryCard::showFigures() {
+    const bool beside = compact_ && measuredText_;
+    subtitle_->setText(beside ? subtitleText_ + QStringLiteral(" \u00B7 ") + *measuredText_ : subtitleText_);
+    measured_->setVisible(measuredText_ && !compact_);
+    if (measuredText_) measured_->setText(*measuredText_);
+}
+
 QString AIStorageSummaryCard::totalText() const {
     return total_->text();
 }
 
 QString AIStorageSummaryCard::subtitleText() const {
-    return subtitle_->text();
+    return subtitleText_;
 }
 
 QStringList AIStorageSummaryCard::sideLines() const {
@@ -250,10 +272,12 @@ void AIStorageSearchBar::refreshClear() {
 
 AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentSoft(), 0.3, 11, parent) {
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(9);
 
     auto* texts = new QWidget;
+    texts_ = texts;
     QVBoxLayout* textsLayout = TightLayouts::column(texts, 3);
     selection_ = new TextLine(QString(), {12, QFont::DemiBold}, Theme::ink());
     selection_->setAnnounced(TextLine::Announced::everyChange);
@@ -269,6 +293,7 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     ProminentButton::setSymbol(move_, QStringLiteral("trash"));
     auto* actions = new QWidget;
     QHBoxLayout* actionsLayout = TightLayouts::row(actions, 8);
+    actions_ = actionsLayout;
     actionsLayout->addWidget(select_);
     actionsLayout->addWidget(clear_);
     actionsLayout->addStretch(1);
@@ -281,9 +306,30 @@ AIStorageCleanupBar::AIStorageCleanupBar(QWidget* parent) : Panel(Theme::accentS
     connect(move_, &QPushButton::clicked, this, &AIStorageCleanupBar::moveRequested);
 }
 
+void AIStorageCleanupBar::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    const int inset = compact ? 9 : 12;
+    column_->setContentsMargins(inset, inset, inset, inset);
+    column_->setSpacing(compact ? 7 : 9);
+    note_->setVisible(!compact);
+    PlainText::setToolTip(selection_, compact ? note_->text() : QString());
+    // The selection beside the buttons, on one line.
+    if (compact) {
+        column_->removeWidget(texts_);
+        actions_->insertWidget(0, texts_, 0, Qt::AlignVCenter);
+        actions_->insertSpacing(1, 8);
+    } else {
+        actions_->removeWidget(texts_);
+        delete actions_->takeAt(0);  // the spacing after it
+        column_->insertWidget(0, texts_);
+    }
+}
+
 void AIStorageCleanupBar::setInputs(const Rules::CleanupBar& bar) {
     selection_->setText(text(bar.selectionLine));
     note_->setParagraphText(text(bar.note));
+    if (compact_) PlainText::setToolTip(selection_, note_->text());
     PlainText::setButtonText(select_, text(bar.selectTitle));
     PlainText::setToolTip(select_, text(bar.selectHelp));
     select_->setEnabled(bar.selectEnabled);

@@ -14,6 +14,7 @@
 #include "ViewKit/SheetParts.h"
 
 class QHBoxLayout;
+class QVBoxLayout;
 
 // A symbol centred on a rounded square of the soft accent: the window's and the cards' tool tile.
 class SymbolTile : public QWidget {
@@ -41,6 +42,9 @@ class AIStorageSummaryCard : public Panel {
 public:
     explicit AIStorageSummaryCard(QWidget* parent = nullptr);
     void setInputs(const AIStorageViewRules::Summary& summary);
+    // Compact (a short window): tighter insets, and the measuring date beside the subtitle rather
+    // than on a line of its own.
+    void setCompact(bool compact);
 
     QPushButton* scanButton() const { return scan_; }
     QPushButton* stopButton() const { return stop_; }
@@ -54,6 +58,13 @@ signals:
     void stopRequested();
 
 private:
+    void showFigures();
+
+    QHBoxLayout* row_;
+    QVBoxLayout* figures_;
+    bool compact_ = false;
+    QString subtitleText_;
+    std::optional<QString> measuredText_;
     TextLine* total_;
     TextLine* subtitle_;
     TextLine* measured_;
@@ -106,6 +117,8 @@ class AIStorageCleanupBar : public Panel {
 public:
     explicit AIStorageCleanupBar(QWidget* parent = nullptr);
     void setInputs(const AIStorageViewRules::CleanupBar& bar);
+    // Compact (a short window): tighter insets, and the note under the selection a tool tip of it.
+    void setCompact(bool compact);
 
     QPushButton* selectButton() const { return select_; }
     QPushButton* clearButton() const { return clear_; }
@@ -119,6 +132,10 @@ signals:
     void moveRequested();
 
 private:
+    QVBoxLayout* column_;
+    QHBoxLayout* actions_;
+    QWidget* texts_;
+    bool compact_ = false;
     TextLine* selection_;
     Paragraph* note_;
     QPushButton* select_;

@@ -29,6 +29,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
 #include "ViewKit/SymbolCatalog.h"
@@ -188,24 +189,56 @@ void DevCleanupView::build() {
     QVBoxLayout* layout = TightLayouts::column(this, 0);
     layout->setContentsMargins(22, 22, 22, 22);
     layout->addWidget(makeHeader());
-    layout->addSpacing(17);
+    const auto space = [layout](int height) {
+        auto* spacer = new QWidget;
+        spacer->setFixedHeight(height);
+        layout->addWidget(spacer);
+        return spacer;
+    };
+    QWidget* afterHeader = space(17);
     layout->addWidget(makeScopeBar());
-    layout->addSpacing(11);
+    QWidget* afterScope = space(11);
     layout->addWidget(makeSummary());
-    layout->addSpacing(12);
+    QWidget* afterSummary = space(12);
     layout->addWidget(makeBanner());
     layout->addWidget(makeMainArea(), 1);
     layout->addWidget(makeActionBar());
+
+    // In a short window (a small screen, a large scale) the fixed rows take less room, so that the
+    // groups keep room for three of their lines: the header without its icon and subtitle, the
+    // footprint's caption beside it and the measuring date as its tool tip, the selection's note
+    // as the selection's tool tip, tighter spaces.
+    ScreenFit::compactBelow(this, kCompactBelow, [=, this](bool compact) {
+        const int margin = compact ? 16 : 22;
+        layout->setContentsMargins(margin, margin, margin, margin);
+        headerTile_->setVisible(!compact);
+        subtitle_->setVisible(!compact);
+        afterHeader->setFixedHeight(compact ? 10 : 17);
+        afterScope->setFixedHeight(compact ? 8 : 11);
+        afterSummary->setFixedHeight(compact ? 8 : 12);
+        summary_->layout()->setContentsMargins(compact ? QMargins(12, 9, 12, 9) : QMargins(14, 14, 14, 14));
+        footprintLines_->setDirection(compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        footprintLines_->setSpacing(compact ? 10 : 3);
+        footprintLines_->setAlignment(caption_, compact ? Qt::AlignVCenter : Qt::Alignment());
+        compact_ = compact;
+        measured_->setVisible(!compact && !measured_->text().isEmpty());
+        PlainText::setToolTip(footprint_, compact ? measured_->text() : QString());
+        actionBar_->layout()->setContentsMargins(0, compact ? 8 : 13, 0, 0);
+        selectionNote_->setVisible(!compact);
+        PlainText::setToolTip(selectionLine_, compact ? selectionNote_->text() : QString());
+    });
 }
 
 QWidget* DevCleanupView::makeHeader() {
     auto* header = new QWidget;
     QHBoxLayout* layout = TightLayouts::row(header, 13);
-    layout->addWidget(new IconTile, 0, Qt::AlignTop);
+    headerTile_ = new IconTile;
+    layout->addWidget(headerTile_, 0, Qt::AlignTop);
     auto* titles = new QWidget;
     QVBoxLayout* lines = TightLayouts::column(titles, 3);
     lines->addWidget(new TextLine(text(Rules::kTitle), {24, QFont::Bold, FontDesign::rounded}, Theme::ink()));
-    lines->addWidget(new TextLine(text(Rules::kSubtitle), {12}, Theme::secondary()));
+    subtitle_ = new TextLine(text(Rules::kSubtitle), {12}, Theme::secondary());
+    lines->addWidget(subtitle_);
     layout->addWidget(titles, 0, Qt::AlignTop);
     layout->addStretch(1);
     done_ = bordered(QStringLiteral("Done"));
@@ -236,16 +269,19 @@ QWidget* DevCleanupView::makeScopeBar() {
 
 QWidget* DevCleanupView::makeSummary() {
     auto* summary = new Panel(Theme::surface(), 1, 14);
+    summary_ = summary;
     summary->setBorder(Theme::border(), 0.7);
     QHBoxLayout* layout = TightLayouts::row(summary, 12);
     layout->setContentsMargins(14, 14, 14, 14);
 
     auto* footprint = new QWidget;
     QVBoxLayout* lines = TightLayouts::column(footprint, 3);
+    footprintLines_ = lines;
     footprint_ = new TextLine({}, {25, QFont::Bold, FontDesign::rounded, true}, Theme::ink());
     footprint_->setKeepsWidth(true);
     lines->addWidget(footprint_);
-    lines->addWidget(new TextLine(text(Rules::kFootprintCaption), {11}, Theme::secondary()));
+    caption_ = new TextLine(text(Rules::kFootprintCaption), {11}, Theme::secondary());
+    lines->addWidget(caption_);
     measured_ = new TextLine({}, {10}, Theme::secondary());
     lines->addWidget(measured_);
     layout->addWidget(footprint);
@@ -460,8 +496,9 @@ void DevCleanupView::refresh() {
     // Summary.
     footprint_->setText(fromUtf8(Rules::footprint(result)));
     const std::optional<std::string> measured = Rules::measuredLine(result);
-    measured_->setVisible(measured.has_value());
+    measured_->setVisible(measured.has_value() && !compact_);
     measured_->setText(fromUtf8(measured.value_or("")));
+    PlainText::setToolTip(footprint_, compact_ ? measured_->text() : QString());
     const Rules::SummarySide side = Rules::summarySide(move.isMoving, scan.isScanning);
     side_->setCurrentIndex(side == Rules::SummarySide::idle ? kIdlePage : kBusyPage);
     if (side != Rules::SummarySide::idle) {
@@ -545,6 +582,7 @@ void DevCleanupView::refresh() {
     selectionLine_->setText(fromUtf8(Rules::selectionLine(selected.size(), model_.selectedBytes())));
     selectionNote_->setText(
         fromUtf8(Rules::selectionNote(Rules::hiddenSelectionCount(query, selected, visible.allPaths))));
+    PlainText::setToolTip(selectionLine_, compact_ ? selectionNote_->text() : QString());
     move_->setEnabled(Rules::canMove(selected.size(), activity));
 
     // The report of a move, also of one that ended while the window was closed.

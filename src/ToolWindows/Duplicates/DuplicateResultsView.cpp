@@ -21,6 +21,7 @@
 #include "ViewKit/PlainTextWidgets.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/ScanProgressViews.h"
+#include "ViewKit/ScreenFit.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
 #include "ViewKit/SheetParts.h"
@@ -61,7 +62,9 @@ DuplicateResultsView::DuplicateResultsView(const ToolWindowContext& context, QWi
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
     layout->addWidget(makeHeader());
-    layout->addSpacing(20);
+    auto* headerSpace = new QWidget;
+    headerSpace->setFixedHeight(20);
+    layout->addWidget(headerSpace);
     layout->addWidget(makeScopeRow());
     layout->addWidget(makeControlCard());
 
@@ -73,6 +76,29 @@ DuplicateResultsView::DuplicateResultsView(const ToolWindowContext& context, QWi
 
     // Return presses none of the window's buttons: the sheet would otherwise hand it to one.
     SheetParts::setDefaultButton(this, nullptr);
+
+    // In a short window (a small screen, a large scale) the fixed rows take less room, so that the
+    // groups keep room for three of their lines: the header without its icon and subtitle (the
+    // scope row names the folder), the measuring date as the files count's tool tip, the notes
+    // under the groups and under the selection on one line or as its tool tip, tighter spaces.
+    ScreenFit::compactBelow(this, kCompactBelow, [this, layout, headerSpace](bool compact) {
+        const int margin = compact ? 16 : 24;
+        layout->setContentsMargins(margin, margin, margin, margin);
+        headerTile_->setVisible(!compact);
+        subtitle_->setVisible(!compact);
+        headerSpace->setFixedHeight(compact ? 10 : 20);
+        scopeRow_->layout()->setContentsMargins(0, 0, 0, compact ? 8 : 13);
+        controlCard_->layout()->setContentsMargins(compact ? QMargins(12, 9, 12, 9) : QMargins(15, 15, 15, 15));
+        summaryRow_->setContentsMargins(0, compact ? 8 : 14, 0, compact ? 6 : 9);
+        measured_->setVisible(!compact);
+        measuredSpace_->setFixedHeight(compact ? 0 : 8);
+        noteSpace_->setFixedHeight(compact ? 8 : 12);
+        resultNote_->setVisible(!compact);
+        resultNoteLine_->setVisible(compact);
+        selectionBar_->layout()->setContentsMargins(0, compact ? 8 : 14, 0, 0);
+        selectionDetail_->setVisible(!compact);
+        PlainText::setToolTip(selectionLine_, compact ? selectionDetail_->text() : QString());
+    });
 
     for (auto signal : {&DuplicatesModel::searchChanged, &DuplicatesModel::selectionChanged})
         connect(&finder_, signal, this, [this] { refresh_.request(); });
@@ -92,6 +118,7 @@ QWidget* DuplicateResultsView::makeHeader() {
     QHBoxLayout* layout = TightLayouts::row(header, 14);
 
     auto* tile = new Panel(Theme::accentSoft(), 0.7, 14);
+    headerTile_ = tile;
     tile->setFixedSize(46, 46);
     QVBoxLayout* tileLayout = TightLayouts::column(tile, 0);
     tileLayout->addWidget(new SymbolIcon(QStringLiteral("square.on.square"), 22, Theme::accent(), QFont::Medium, 46),
@@ -130,6 +157,7 @@ QWidget* DuplicateResultsView::makeScopeRow() {
 
 QWidget* DuplicateResultsView::makeControlCard() {
     auto* card = new Panel(Theme::accentSoft(), 0.35, 12);
+    controlCard_ = card;
     QHBoxLayout* layout = TightLayouts::row(card, 10);
     layout->setContentsMargins(15, 15, 15, 15);
     busy_ = new ScanOrbitIndicator(14, environment_);
@@ -160,6 +188,7 @@ QWidget* DuplicateResultsView::makeResults() {
 
     auto* summary = new QWidget;
     QHBoxLayout* summaryRow = TightLayouts::row(summary, 8);
+    summaryRow_ = summaryRow;
     summaryRow->setContentsMargins(0, 14, 0, 9);
     summaryGroups_ = new TextLine(QString(), {11, QFont::DemiBold}, Theme::secondary());
     summaryGroups_->setKeepsWidth(true);
@@ -183,7 +212,9 @@ QWidget* DuplicateResultsView::makeResults() {
 
     measured_ = new TextLine(QString(), {10}, Theme::secondary());
     layout->addWidget(measured_);
-    layout->addSpacing(8);
+    measuredSpace_ = new QWidget;
+    measuredSpace_->setFixedHeight(8);
+    layout->addWidget(measuredSpace_);
 
     groupsArea_ = new QStackedWidget;
     groupsArea_->addWidget(makeGroups());
@@ -191,10 +222,16 @@ QWidget* DuplicateResultsView::makeResults() {
     groupsArea_->addWidget(noCopies_);
     layout->addWidget(groupsArea_, 1);
 
-    layout->addSpacing(12);
+    noteSpace_ = new QWidget;
+    noteSpace_->setFixedHeight(12);
+    layout->addWidget(noteSpace_);
     resultNote_ = new Paragraph(QString(), {10}, Theme::secondary());
     resultNote_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     layout->addWidget(resultNote_);
+    resultNoteLine_ = new TextLine(QString(), {10}, Theme::secondary(), Qt::ElideRight);
+    resultNoteLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    resultNoteLine_->hide();
+    layout->addWidget(resultNoteLine_);
     layout->addWidget(makeSelectionBar());
     return results;
 }
@@ -336,10 +373,14 @@ void DuplicateResultsView::refresh() {
             groupsArea_->setCurrentIndex(0);
             refreshGroups(duplicates, selected, visible);
         }
-        resultNote_->setParagraphText(Rules::resultNote(duplicates.duplicateNeedsRefresh, result->unreadableFiles));
+        const QString note = Rules::resultNote(duplicates.duplicateNeedsRefresh, result->unreadableFiles);
+        resultNote_->setParagraphText(note);
+        resultNoteLine_->setText(note);
+        PlainText::setToolTip(resultNoteLine_, note);
         selectionBar_->setVisible(Rules::showsSelectionBar(duplicates));
         selectionLine_->setText(Rules::selectionLine(selected.size(), finder_.selectedDuplicateBytes()));
         selectionDetail_->setText(Rules::selectionDetail(outside));
+        if (selectionDetail_->isHidden()) PlainText::setToolTip(selectionLine_, selectionDetail_->text());
         moveSelected_->setEnabled(Rules::canAskToMove(duplicates, selected.size()));
     }
     announce(duplicates);

@@ -38,6 +38,7 @@ class DuplicateGroupList;
 class DuplicateNoticeView;
 class Panel;
 class Paragraph;
+class QHBoxLayout;
 class QPushButton;
 class QStackedWidget;
 class ScanOrbitIndicator;
@@ -131,6 +132,12 @@ private:
     // The groups a filter leaves, said as the search or the minimum size changes.
     AnnouncedCount filterSpoken_;
 
+    QWidget* headerTile_ = nullptr;
+    QWidget* controlCard_ = nullptr;
+    QHBoxLayout* summaryRow_ = nullptr;
+    QWidget* measuredSpace_ = nullptr;
+    QWidget* noteSpace_ = nullptr;
+    TextLine* resultNoteLine_ = nullptr;
     TextLine* subtitle_ = nullptr;
     QPushButton* done_ = nullptr;
     QWidget* scopeRow_ = nullptr;

@@ -14,11 +14,13 @@
 #include "ViewKit/ViewFonts.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace SpaceTrackerParts {
@@ -189,7 +191,10 @@ TrackerEmptyState::TrackerEmptyState(const QString& symbol, const QString& title
                                      QWidget* parent)
     : QWidget(parent), symbol_(symbol), title_(title), description_(description) {
     AccessibleItems::makeStaticText(this);
-    setMinimumHeight(260);
+    // Room for the symbol, the title and two lines of the description: where the list has more,
+    // they stand in its middle; a short window (a small screen) gives it no more than that.
+    setMinimumHeight(static_cast<int>(std::ceil(40 + 12 + QFontMetricsF(ViewFonts::font(17, QFont::Bold)).height() +
+                                                6 + 2 * QFontMetricsF(ViewFonts::font(12)).lineSpacing() + 16)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(PlainText::spoken(title));
     setAccessibleDescription(PlainText::spoken(description));
