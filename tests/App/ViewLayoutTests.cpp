@@ -21,9 +21,11 @@
 
 #include "Gallery.h"
 #include "GalleryDesktop.h"
+#include "GalleryScreens.h"
 #include "Support/FakePortal.h"
 #include "Support/OffscreenScreens.h"
 #include "MainWindow/StatusViews/MetricCard.h"
+#include "Tools/TavrikTool.h"
 #include "Map/OrbitMap/OrbitMapView.h"
 #include "Map/OrbitMap/OrbitRenderer.h"
 #include "Map/Treemap/TreemapView.h"
@@ -35,6 +37,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/Theme.h"
+#include "ViewKit/ViewFonts.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -49,11 +52,15 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QTest>
 #include <QTextItem>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
@@ -61,9 +68,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <source_location>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -401,10 +412,45 @@ const QAbstractScrollArea* scrollingThrough(const QWidget* widget) {
     return area && area->viewport() == widget ? area : nullptr;
 }
 
+// The shown widgets `layout` places side by side, through the layouts nested in it; none of a stack,
+// which shows one at a time.
+void laidOutWidgets(const QLayout* layout, std::vector<QWidget*>& widgets) {
+    if (qobject_cast<const QStackedLayout*>(layout)) return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            if (widget->isVisible() && widget->width() > 0 && widget->height() > 0) widgets.push_back(widget);
+        } else if (const QLayout* inner = item->layout()) {
+            laidOutWidgets(inner, widgets);
+        }
+    }
+}
+
+// No two widgets a layout places side by side overlap: a row or column given less room than its
+// parts need lays them over one another (a count drawn over a field's end and its button), where
+// nothing is clipped.
+void checkOverlaps(QWidget* widget, Findings& findings) {
+    if (!widget->layout()) return;
+    std::vector<QWidget*> widgets;
+    laidOutWidgets(widget->layout(), widgets);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        for (size_t j = i + 1; j < widgets.size(); ++j) {
+            const QRect both = widgets[i]->geometry() & widgets[j]->geometry();
+            if (both.isEmpty()) continue;
+            std::ostringstream size;
+            size << both.width() << " by " << both.height() << " px";
+            findings.push_back(pathOf(widgets[i]) + " and " + pathOf(widgets[j]) +
+                               ", laid out side by side, overlap by " + size.str());
+        }
+    }
+}
+
 void checkGeometry(QWidget* window, Findings& findings) {
+    if (window->isVisible()) checkOverlaps(window, findings);
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (widget->window() != window || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
             continue;
+        checkOverlaps(widget, findings);
         const QWidget* parent = widget->parentWidget();
         const QAbstractScrollArea* scroller = scrollingThrough(parent);
         const QRect inside = widget->geometry();
@@ -745,38 +791,115 @@ void report(const Gallery::Entry& entry, Appearance appearance, Findings finding
 }
 
 // A window's main buttons (the one Return presses, those drawn prominent, and the scene's own
-// `mainButton`) show whole where the window opens, without scrolling.
-void checkMainButtons(QWidget* window, QWidget* mainButton, Findings& findings) {
-    std::vector<QWidget*> buttons;
+// `mainButton`, which may be an item a widget paints) show whole where the window opens, without
+// scrolling.
+void checkMainButtons(QWidget* window, const Gallery::MainAction& mainButton, Findings& findings) {
+    std::vector<Gallery::MainAction> buttons;
     for (QPushButton* button : window->findChildren<QPushButton*>())
-        if (button->isDefault() || ProminentButton::tint(button)) buttons.push_back(button);
-    if (mainButton) buttons.push_back(mainButton);
-    for (QWidget* button : buttons) {
+        if (button->isDefault() || ProminentButton::tint(button)) buttons.emplace_back(button);
+    if (mainButton.widget) buttons.push_back(mainButton);
+    for (const Gallery::MainAction& action : buttons) {
+        QWidget* button = action.widget;
         if (button->window() != window || !button->isVisible()) continue;
-        const QRect shown = button->visibleRegion().boundingRect() & button->rect();
-        if (shown == button->rect()) continue;
+        const QRect area = action.area.isEmpty() ? button->rect() : action.area;
+        const QRect shown = button->visibleRegion().boundingRect() & area;
+        if (shown == area) continue;
         std::ostringstream size;
-        size << button->width() << " by " << button->height() << " px";
+        size << area.width() << " by " << area.height() << " px";
         std::ostringstream part;
         if (shown.isEmpty())
             part << "nothing";
         else
             part << shown.width() << " by " << shown.height() << " px";
         const auto* pushButton = qobject_cast<const QAbstractButton*>(button);
-        findings.push_back(pathOf(button) + ": the window's main button " +
+        findings.push_back(pathOf(button) + ": the window's main " + (action.area.isEmpty() ? "button " : "action in ") +
                            quoted(pushButton ? pushButton->text() : button->accessibleName()) + " shows " + part.str() +
                            " of its " + size.str() + " without scrolling");
     }
 }
 
-// The scenes of a window the application sizes: a sheet, a tool window, the application's window.
-bool isWindowScene(const Gallery::Entry& entry) {
-    return entry.widget && (entry.options.sheet || entry.options.window != Gallery::WindowKind::view);
+// Where `window` stands past `screen`'s free area (the panels take the rest): a window the
+// application sizes opens inside it.
+void checkInsideFreeArea(QWidget* window, QScreen* screen, Findings& findings) {
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (free.contains(frame)) return;
+    std::ostringstream past;
+    past << "the window (" << frame.width() << " by " << frame.height() << " px at " << frame.x() << ", " << frame.y()
+         << ") reaches past the screen's free area (" << free.width() << " by " << free.height() << " px at "
+         << free.x() << ", " << free.y() << ")";
+    findings.push_back(pathOf(window) + ": " + past.str());
+}
+
+// The main list of `window`: the scene's own, else its largest painted list; null for none shown.
+const PaintedRowList* mainListOf(QWidget* window, const Gallery::Options& options) {
+    if (options.mainList) {
+        QWidget* list = options.mainList();
+        if (!list) return nullptr;
+        if (const auto* rows = qobject_cast<const PaintedRowList*>(list)) return rows;
+        return list->findChild<const PaintedRowList*>();
+    }
+    const PaintedRowList* largest = nullptr;
+    for (const PaintedRowList* list : window->findChildren<const PaintedRowList*>()) {
+        if (!list->isVisible() || list->window() != window) continue;
+        const auto area = [](const QWidget* widget) { return widget->width() * widget->height(); };
+        if (!largest || area(list) > area(largest)) largest = list;
+    }
+    return largest;
+}
+
+// The lines of a painted list, top to bottom, each the items that lie beside one another: a row,
+// or, where a row holds controls of its own (a card's title and locations), each line of its
+// controls. The first `most` of them, as the extent each takes up and down.
+std::vector<std::pair<double, double>> linesOf(const PaintedRowList& list, size_t most) {
+    std::vector<QRectF> items;
+    for (int row = 0; row < static_cast<int>(list.rows().size()) && items.size() < 4 * most; ++row) {
+        const QRectF rect = list.rowRect(row);
+        const std::vector<PaintedControl> controls = list.controlsOf(row);
+        if (controls.empty() && list.accessibleRowIndex(QString::fromLatin1(list.rows()[static_cast<size_t>(row)])) >= 0)
+            items.push_back(rect);
+        for (const PaintedControl& control : controls) items.push_back(control.rect.translated(rect.topLeft()));
+    }
+    std::sort(items.begin(), items.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    std::vector<std::pair<double, double>> lines;
+    for (const QRectF& item : items) {
+        if (lines.empty() || item.top() >= lines.back().second - 0.5)
+            lines.emplace_back(item.top(), item.bottom());
+        else
+            lines.back().second = std::max(lines.back().second, item.bottom());
+        if (lines.size() > most) break;
+    }
+    if (lines.size() > most) lines.resize(most);
+    return lines;
+}
+
+// A window's main list has room for three of its lines at once where the window opens (for all
+// of them when it has fewer), wherever it is scrolled to: a list a line tall is of no use, even
+// where its scroll bar reaches the rest.
+void checkMainList(QWidget* window, const Gallery::Options& options, Findings& findings) {
+    const PaintedRowList* list = mainListOf(window, options);
+    if (!list || !list->isVisible()) return;
+    constexpr size_t kLines = 3;
+    const std::vector<std::pair<double, double>> lines = linesOf(*list, 12);
+    if (lines.empty()) return;
+    const size_t span = std::min(kLines, lines.size());
+    double needed = QWIDGETSIZE_MAX;
+    for (size_t first = 0; first + span <= lines.size(); ++first)
+        needed = std::min(needed, lines[first + span - 1].second - lines[first].first);
+    const int shown = list->visibleRegion().boundingRect().height();
+    if (shown + kTolerance >= needed) return;
+    std::ostringstream text;
+    text << "the window's main list shows " << shown << " px where it opens, where " << span << " of its lines need "
+         << std::lround(std::ceil(needed)) << " px";
+    findings.push_back(pathOf(list) + ": " + text.str());
 }
 
 // What is found in a scene staged in `appearance`: at its own size; or, given a `screen`, with its
 // window at the size the application gives it there (and as small as it lets itself be, when
-// asked for the `smallest`: then its main buttons are checked too).
+// asked for the `smallest`). Checked where the scene is pictured, and once what it set moving has
+// come to rest (a page that settled, a scroll bar that came); on a screen, the window as it then
+// stands is checked as a user sees it first: inside the screen's free area, its main buttons and
+// three rows of its main list showing.
 Findings widgetSceneFindings(const Gallery::Entry& entry, Appearance appearance, bool contrast,
                              QScreen* screen = nullptr, bool smallest = false) {
     ManualTimeline timeline;
@@ -795,22 +918,27 @@ Findings widgetSceneFindings(const Gallery::Entry& entry, Appearance appearance,
         ADD_FAILURE() << entry.name.toStdString() << ": nothing to picture";
         return findings;
     }
-    const auto checkWindows = [&](Checks checks) {
+    const auto checkWindows = [&](Checks checks, bool withContrast) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible()) continue;
-            const Findings found = checkWindow(window, keyboard.used, contrast, checks);
+            const Findings found = checkWindow(window, keyboard.used, withContrast, checks);
             findings.insert(findings.end(), found.begin(), found.end());
         }
     };
-    checkWindows(Checks::allButCuts);
-    if (smallest) checkMainButtons(pictured, entry.options.mainButton ? entry.options.mainButton() : nullptr, findings);
-    // The texts' cuts once what the scene set moving has come to rest (a figure that rolled into
-    // its place shows whole then), where the scene is pictured at rest.
-    if (!entry.options.inMotion) {
-        timeline.advance(kToRest);
-        settle();
-        checkWindows(Checks::cuts);
-    }
+    checkWindows(Checks::allButCuts, contrast);
+    if (entry.options.inMotion) return findings;
+    // At rest (a figure that rolled into its place shows whole then).
+    timeline.advance(kToRest);
+    settle();
+    checkWindows(Checks::all, false);
+    if (!screen) return findings;
+    pictured = staged.pictured();
+    if (!pictured) return findings;
+    checkInsideFreeArea(pictured->window(), screen, findings);
+    checkMainButtons(pictured, entry.options.mainButton ? entry.options.mainButton() : Gallery::MainAction(), findings);
+    // The main list of a window (the application's, a tool's); a sheet's lists are its details.
+    const bool toolSheet = entry.options.sheet && std::string_view(entry.options.sheet) == kToolSheetKey;
+    if (entry.options.window != Gallery::WindowKind::view || toolSheet) checkMainList(pictured, entry.options, findings);
     return findings;
 }
 
@@ -957,11 +1085,14 @@ void checkWindows(QScreen* screen, bool smallest, int shard, int shards) {
     ASSERT_TRUE(switchTo(bus, Appearance::light));
     std::vector<Gallery::Entry> windows;
     for (const Gallery::Entry& entry : Gallery::entries())
-        if (isWindowScene(entry)) windows.push_back(entry);
+        if (Gallery::isWindowScene(entry)) windows.push_back(entry);
     ASSERT_GT(windows.size(), 60u);
     std::ostringstream where;
+    const QRect free = screen->availableGeometry();
     where << screen->name().toStdString() << " " << screen->size().width() << " by " << screen->size().height()
-          << " at " << screen->devicePixelRatio() << "x" << (smallest ? ", the window at its smallest" : "");
+          << " at " << screen->devicePixelRatio() << "x";
+    if (free.size() != screen->size()) where << ", " << free.width() << " by " << free.height() << " free";
+    if (smallest) where << ", the window at its smallest";
     for (size_t index = static_cast<size_t>(shard); index < windows.size(); index += static_cast<size_t>(shards)) {
         SCOPED_TRACE(windows[index].name.toStdString());
         report(windows[index], Appearance::light,
@@ -969,12 +1100,14 @@ void checkWindows(QScreen* screen, bool smallest, int shard, int shards) {
     }
 }
 
-// The smallest screens the application serves, in logical pixels: a 1366 by 768 laptop at 100 %
-// and at 150 %, and a 1280 by 720 screen.
+// The smallest screens the application serves, in logical pixels: a 1366 by 768 laptop and a 1280
+// by 720 screen, each at 100 % and at 150 %, with a panel of 28 pixels along its top (a desktop's
+// top bar, a dock, a tray) that windows keep clear of.
 const tavrik::test::TestScreen kSmallScreens[] = {
-    {"laptop", 1366, 768, 1.0},
-    {"laptop-scaled", 910, 512, 1.5},
-    {"hd", 1280, 720, 1.0},
+    {"laptop", 1366, 768, 1.0, 28},
+    {"laptop-scaled", 910, 512, 1.5, 19},
+    {"hd", 1280, 720, 1.0, 28},
+    {"hd-scaled", 853, 480, 1.5, 19},
 };
 constexpr int kScreenShards = 2;
 constexpr const char* kShardVariable = "TAVRIK_TEST_WINDOW_SHARD";
@@ -996,6 +1129,7 @@ TEST_P(ViewLayoutOnSmallScreens, EveryWindowShowsAllItHolds) {
 }
 
 TEST(ViewLayoutOnScreens, DISABLED_EveryWindowOnTheseScreens) {
+    Gallery::applyPanels();
     const int shard = qEnvironmentVariableIntValue(kShardVariable);
     for (QScreen* screen : QGuiApplication::screens()) checkWindows(screen, false, shard, kScreenShards);
 }
@@ -1278,6 +1412,114 @@ TEST(ViewLayoutCheck, ReadsTheTextsOfKeptPicturesAndToolTips) {
         });
     }
     EXPECT_EQ(tips, 2);
+}
+
+namespace {
+
+// Every place in the code that asked for a text to be fitted while the recorder below was on: the
+// texts it was given (a few) and whether any had to be shortened.
+struct ShorteningPlace {
+    std::set<QString> texts;
+    bool shortened = false;
+};
+std::mutex shorteningLock;
+std::map<std::string, ShorteningPlace>* shorteningPlaces = nullptr;
+
+// Whether `text` holds what comes from the disk or the user, of any length: a name (shown between
+// direction isolates) or a path.
+bool holdsName(const QString& text) {
+    // A path: a slash between letters, not a count such as "1/2".
+    static const QRegularExpression path(QStringLiteral(R"(([A-Za-z._~-]|^)/[A-Za-z._~-])"));
+    return text.contains(QChar(0x2068)) || text.contains(path);
+}
+
+// The place's file from the source folder on, and its line.
+std::string placeName(const std::source_location& where) {
+    std::string file = where.file_name();
+    const size_t src = file.rfind("src/");
+    if (src != std::string::npos) file = file.substr(src);
+    return file + ":" + std::to_string(where.line());
+}
+
+// Told by the views of each text they fit (ViewFonts::observeShortening).
+void recordShortening(const std::source_location& where, const QString& text, bool shortened) {
+    const std::lock_guard lock(shorteningLock);
+    if (!shorteningPlaces) return;
+    ShorteningPlace& place = (*shorteningPlaces)[placeName(where)];
+    // A few of its texts, the names among them.
+    if (place.texts.size() < 4 || (holdsName(text) && place.texts.size() < 8)) place.texts.insert(text);
+    // A text that comes shortened already (a name shortened before it was put in a line) counts.
+    place.shortened = place.shortened || shortened || text.contains(QChar(0x2026));
+}
+
+}  // namespace
+
+// Every place where the views shorten a name or a path to fit (a place given more than one text,
+// one of them a name or a path: not a fixed title, a count or a size, which are as long in every
+// scene) shortens one in some scene of the gallery, so that the checks above see it drawn long: a
+// place whose names always fit in every scene would let a shortening that stopped working pass
+// unseen.
+TEST(ViewLayoutCheck, EveryTextThatMayBeShortenedIsShortenedInSomeScene) {
+    PrivateBus bus;
+    startDesktop(bus);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(switchTo(bus, Appearance::light));
+    std::map<std::string, ShorteningPlace> places;
+    {
+        const std::lock_guard lock(shorteningLock);
+        shorteningPlaces = &places;
+    }
+    ViewFonts::observeShortening(recordShortening);
+    const auto stopRecording = qScopeGuard([] {
+        ViewFonts::observeShortening(nullptr);
+        const std::lock_guard lock(shorteningLock);
+        shorteningPlaces = nullptr;
+    });
+    for (const Gallery::Entry& entry : Gallery::entries()) {
+        ManualTimeline timeline;
+        const Gallery::Context context{Appearance::light, MotionPreferences::shared().reduceMotion(), 1, &timeline};
+        if (!entry.widget) {
+            Gallery::render(entry, context);
+            continue;
+        }
+        Gallery::Staged staged(entry, context);
+        settle();
+        timeline.advance(kToRest);
+        settle();
+        staged.showToolTip();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) window->grab();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    // Places whose names come from a short list of the application's own, as long in every scene.
+    struct Fixed {
+        const char* file;
+        const char* shows;
+    };
+    const Fixed fixed[] = {
+        {"AIStorageGroupList.cpp", "Claude Code"},               // the AI tools' names
+        {"DuplicateResultsView.cpp", "Exact file copies in"},    // "Home folder" or "startup disk"
+        {"DuplicateResultsView.cpp", "files checked"},           // the home folder or "startup disk"
+        {"CrashReportView.cpp", "The report service answered"},  // cut to its first sentences first
+    };
+    const auto isFixed = [&fixed](const std::string& where, const ShorteningPlace& place) {
+        return std::any_of(std::begin(fixed), std::end(fixed), [&](const Fixed& f) {
+            return where.find(f.file) != std::string::npos &&
+                   std::any_of(place.texts.begin(), place.texts.end(),
+                               [&f](const QString& text) { return text.contains(QString::fromUtf8(f.shows)); });
+        });
+    };
+    std::string unseen;
+    const std::lock_guard lock(shorteningLock);
+    for (const auto& [where, place] : places) {
+        if (place.shortened || place.texts.size() < 2 ||
+            std::none_of(place.texts.begin(), place.texts.end(), holdsName) || isFixed(where, place))
+            continue;
+        unseen += "\n  " + where + " fits texts such as";
+        for (const QString& text : place.texts) unseen += " " + quoted(text);
+        unseen += ", and shortens none in any scene";
+    }
+    EXPECT_TRUE(unseen.empty()) << "places that shorten texts no scene makes long:" << unseen;
 }
 
 // A menu's disabled action, greyed as the style draws it, is not held to the contrast of text;

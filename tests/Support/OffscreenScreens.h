@@ -25,12 +25,15 @@
 
 namespace tavrik::test {
 
-// A screen in logical pixels (what a 1600 by 1000 screen at 150 % offers is 1066 by 666 at 1.5).
+// A screen in logical pixels (what a 1600 by 1000 screen at 150 % offers is 1066 by 666 at 1.5),
+// with a panel of `panel` logical pixels along its top (a 28-pixel panel at 150 % takes 19). The
+// platform knows no panels: a child that gives its screens theirs calls Gallery::applyPanels.
 struct TestScreen {
     const char* name;
     int width;
     int height;
     double pixelRatio;
+    int panel = 0;
 };
 
 // Runs the disabled test `filter` names in a child on the offscreen platform with `screens`, and
@@ -43,13 +46,14 @@ inline void expectPassesOnScreens(std::span<const TestScreen> screens, const cha
     for (size_t i = 0; i < screens.size(); ++i) {
         const TestScreen& screen = screens[i];
         json += QStringLiteral("%1{\"name\": \"%2\", \"x\": %3, \"y\": 0, \"width\": %4, \"height\": %5, "
-                               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": %6}")
+                               "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": %6, \"panel\": %7}")
                     .arg(i ? QStringLiteral(", ") : QString())
                     .arg(QString::fromLatin1(screen.name))
                     .arg(x)
                     .arg(screen.width)
                     .arg(screen.height)
-                    .arg(screen.pixelRatio);
+                    .arg(screen.pixelRatio)
+                    .arg(screen.panel);
         x += screen.width;
     }
     json += QStringLiteral("]}");

@@ -41,7 +41,8 @@ const std::string kHome = "/home/pat";
 const std::string kHostileFolder = kHome + "/models/<b>bold<\\b> & %1 caf\xC3\xA9 \xFF\x01 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
 const std::string kLongFolder = kHome +
                                 "/Projects/an-extremely-long-research-project-name/checkpoints/experiments/"
-                                "2026-03-04-fine-tune-run-with-a-very-long-name/weights";
+                                "2026-03-04-fine-tune-run-with-a-very-long-name/"
+                                "weights-of-the-fine-tune-run-kept-for-a-comparison-with-the-next-run-and-the-one-after-it";
 
 AIStorageLocation location(const std::string& path, const std::string& label, AIStorageKind kind, int64_t bytes,
                            bool cleanable = false) {

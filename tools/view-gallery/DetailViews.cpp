@@ -20,7 +20,8 @@ using Gallery::fileManager;
 
 const std::string kHostile = "<b>not bold</b> & %1 \xE2\x80\xAEtxt.exe\nsecond line \xFF";
 const std::string kLongFolder =
-    "/home/pat/Projects/an-extremely-long-project-name-that-keeps-going/packages/frontend/node_modules/.cache";
+    "/home/pat/Projects/an-extremely-long-project-name-that-keeps-going/packages/frontend/node_modules/.cache/"
+    "a-cache-folder-named-after-the-build-that-made-it-and-the-day-it-ran";
 
 Recommendation recommendation(const std::string& id, const std::string& title, const std::string& subtitle,
                               int64_t bytes, RecommendationKind kind, std::vector<std::string> paths,
@@ -39,7 +40,9 @@ Recommendation recommendation(const std::string& id, const std::string& title, c
 std::vector<Recommendation> safeItems() {
     return {recommendation("npm", "npm cache", "~/.npm/_cacache", 4'210'000'000, RecommendationKind::safe,
                            {"/home/pat/.npm/_cacache"}, "npm cache clean --force"),
-            recommendation("next", "Next.js build output with a very long title that will not fit the row",
+            recommendation("next",
+                           "Next.js build output with a very long title that will not fit the row, nor the two or "
+                           "three lines a sheet gives a title before it shortens what is left of it with an ellipsis",
                            kLongFolder, 2'650'000'000, RecommendationKind::safe,
                            {kLongFolder, "/home/pat/site/.next", "/home/pat/docs/.next"},
                            "trash '/home/pat/site/.next'"),
@@ -208,7 +211,7 @@ GALLERY_SHEET("cleanup-result-sheet", [](const Gallery::Context& c) {
     ok.detail = "npm finished its cache cleanup.";
     CleanupItemResult partial;
     partial.id = "next";
-    partial.title = "Next.js build output";
+    partial.title = "Next.js build output of a project whose recommendation title runs well past its card's width";
     partial.detail = "Moved 1 of 3 folders to the Trash.";
     partial.movedFolders = 1;
     partial.totalFolders = 3;

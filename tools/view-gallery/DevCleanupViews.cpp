@@ -74,6 +74,7 @@ public:
 // A model of its own per picture (owned by the window), whose search finds `items` under
 // /home/pat/code, and whose move leaves the folders of `stays` where they are.
 struct Fixture {
+    std::string scope = "/home/pat/code";
     std::vector<DevCleanupItem> items;
     int64_t unreadable = 0;
     std::set<std::string> stays;
@@ -96,7 +97,7 @@ DevCleanupModel* makeModel(const Fixture& fixture) {
         std::vector<DevCleanupItem> items = fixture.items;
         std::stable_sort(items.begin(), items.end(),
                          [](const DevCleanupItem& a, const DevCleanupItem& b) { return a.bytes > b.bytes; });
-        DevCleanupResult result = DevCleanupResult::assembled("/home/pat/code", std::move(items), fixture.unreadable);
+        DevCleanupResult result = DevCleanupResult::assembled(fixture.scope, std::move(items), fixture.unreadable);
         // One moment for every picture, so two pictures of a scene agree whenever they are made.
         result.scannedAt = Timestamp(std::chrono::seconds(1'709'647'620));  // 2024-03-05 14:07 UTC
         return JobOutcome<DevCleanupResult>(std::move(result));
@@ -141,7 +142,7 @@ DevCleanupView* window(DevCleanupModel* model, const Gallery::Context& c) {
 // Searched, before anything is selected.
 DevCleanupModel* searched(const Fixture& fixture) {
     DevCleanupModel* model = makeModel(fixture);
-    model->setScope("/home/pat/code");
+    model->setScope(fixture.scope);
     settle([model] { return model->scanState().result != nullptr; });
     return model;
 }
@@ -229,6 +230,23 @@ GALLERY_WIDGET("dev-cleanup-window-unreadable-row", [](const Gallery::Context& c
     DevCleanupModel* model = searched(fixture);
     model->selectPaths({"/home/pat/code/storefront/node_modules", "/home/pat/code/ml-notebooks/.venv"});
     DevCleanupView* view = window(model, c);
+    view->refreshNow();
+    return view;
+}, toolWindow());
+
+// Names too long for their rows and the scope bar: a project's, a folder's, their paths and the
+// folder searched, each shortened to the room it has.
+GALLERY_WIDGET("dev-cleanup-window-long-names", [](const Gallery::Context& c) {
+    Fixture fixture;
+    fixture.scope = "/home/pat/Projects/clients/an-agency-with-a-long-name/archived-engagements-2019-2024/code";
+    const std::string project =
+        fixture.scope + "/a-storefront-project-whose-name-goes-on-and-on-well-past-the-row-it-is-listed-in-the-window";
+    fixture.items = {item(project + "/services/checkout/"
+                                    "a-virtual-environment-named-far-too-thoroughly-for-the-row-it-shows-in-the-window-of-this-tool-"
+                                    "and-for-any-window-the-tool-could-open-on-a-screen-of-any-size",
+                          DevCleanupKind::python, 1'840'000'000),
+                     item(project + "/node_modules", DevCleanupKind::node, 612'000'000)};
+    DevCleanupView* view = window(searched(fixture), c);
     view->refreshNow();
     return view;
 }, toolWindow());

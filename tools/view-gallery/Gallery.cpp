@@ -192,6 +192,10 @@ Options sheet(const char* key) {
     return options;
 }
 
+bool isWindowScene(const Entry& entry) {
+    return entry.widget && (entry.options.sheet || entry.options.window != WindowKind::view);
+}
+
 bool addWidget(const char* name, WidgetFactory factory, Options options) {
     registry().push_back({QString::fromUtf8(name), {}, std::move(factory), {}, options});
     return true;

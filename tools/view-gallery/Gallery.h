@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -60,6 +61,14 @@ enum class WindowKind {
     tool,
 };
 
+// A window's main action: a button, or an item a widget paints (`area`, in its coordinates).
+struct MainAction {
+    QWidget* widget = nullptr;
+    QRect area;
+    MainAction(QWidget* button = nullptr) : widget(button) {}
+    MainAction(QWidget* painter, QRect item) : widget(painter), area(item) {}
+};
+
 struct Options {
     double at = 0;  // seconds of the manual timeline to run after showing
     int margin = 16;
@@ -80,7 +89,10 @@ struct Options {
     WindowKind window = WindowKind::view;
     // The window's main action, once it is on screen, where it is not its default button or one
     // drawn prominent (a button that paints its own fill).
-    std::function<QWidget*()> mainButton = nullptr;
+    std::function<MainAction()> mainButton = nullptr;
+    // The window's main list, once it is on screen, where it is not the window's largest painted
+    // list (the main window's map beside its sidebar's list).
+    std::function<QWidget*()> mainList = nullptr;
 };
 
 using WidgetFactory = std::function<QWidget*(const Context&)>;
@@ -126,6 +138,10 @@ T* findShown() {
 // `options` whose picture is taken after the keyboard went to what `target` finds once the view
 // is on screen (as Tab takes it there, in a window that then shows focus rings) and pressed `keys`.
 Options keyboard(Options options, std::function<QWidget*()> target, std::vector<int> keys = {});
+
+// Whether the entry is a window the application sizes (a sheet, a tool window, the application's
+// window): placed on a screen (Context::screen), it takes the size the application gives it there.
+bool isWindowScene(const Entry& entry);
 
 bool addWidget(const char* name, WidgetFactory factory, Options options = {});
 // A sheet's content, pictured inside the dialog a sheet host presents it in (`presenting`).

@@ -57,9 +57,14 @@ namespace {
 // The main window's content at rest, its main action the sidebar's Clean button.
 Gallery::Options windowOptions() {
     Gallery::Options options{.at = 1.5, .margin = 0, .window = Gallery::WindowKind::application};
-    options.mainButton = []() -> QWidget* {
+    options.mainButton = []() -> Gallery::MainAction {
         MainWindowView* view = Gallery::findShown<MainWindowView>();
         return view ? view->sidebar()->cleanButton() : nullptr;
+    };
+    // The map's list: the orbit's, or the explorer's.
+    options.mainList = []() -> QWidget* {
+        MainWindowView* view = Gallery::findShown<MainWindowView>();
+        return view ? view->explorerPanel()->currentCanvasPage() : nullptr;
     };
     return options;
 }
@@ -254,6 +259,23 @@ GALLERY_WIDGET("main-window-banners-review-smallest",
                },
                windowOptions());
 GALLERY_WIDGET("main-window-compact", [](const Gallery::Context& c) { return scannedWindow(c, QSize(1120, 720)); },
+               windowOptions());
+// A search with matches, in the orbit and in the list: the search row keeps its field and its
+// clear button whole beside the count wherever the window is narrow.
+GALLERY_WIDGET("main-window-search",
+               [](const Gallery::Context& c) {
+                   return scannedWindow(c, QSize(1200, 800), QStringLiteral("Projects"), {}, [](MainWindowState& state) {
+                       state.explorerState().setExplorerSearch(QStringLiteral("s"));
+                   });
+               },
+               windowOptions());
+GALLERY_WIDGET("main-window-search-list",
+               [](const Gallery::Context& c) {
+                   return scannedWindow(c, QSize(1200, 800), QStringLiteral("Projects"), {}, [](MainWindowState& state) {
+                       state.chooseMode(ExplorerRules::ModeAction::list);
+                       state.explorerState().setExplorerSearch(QStringLiteral("s"));
+                   });
+               },
                windowOptions());
 // The content at the smallest the window lets it be, in each map mode.
 namespace {

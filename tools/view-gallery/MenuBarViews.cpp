@@ -39,7 +39,8 @@ Recommendation item(const std::string& title, int64_t bytes, RecommendationKind 
 MenuBarPanelInputs base() {
     MenuBarPanelInputs inputs;
     inputs.homeDirectory = "/home/ada";
-    inputs.recentFolders = {"/home/ada/Projects/app", "/home/ada/Downloads", "/Volumes"};
+    inputs.recentFolders = {"/home/ada/Projects/app", "/home/ada/Downloads", "/Volumes",
+                            "/home/ada/Projects/clients/an-agency-with-a-long-name/a-folder-whose-name-outruns-the-menu"};
     return inputs;
 }
 

@@ -4,11 +4,15 @@
 #include "Gallery.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
 
 #include "App/ShellWindow.h"
 #include "Onboarding/OnboardingParts.h"
+#include "Onboarding/OnboardingScanChoices.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/MediaLibraryAccess.h"
 #include "Platform/Settings.h"
@@ -38,10 +42,19 @@ OnboardingView* guide(OnboardingPage page,
     return view;
 }
 
-// The guide's main action: its footer's button forward.
-QWidget* forwardButton() {
+// The guide's main action: its footer's button forward; on the review page, where that gives way
+// to the read-only badge, the primary scan choice.
+Gallery::MainAction forwardButton() {
     OnboardingView* view = Gallery::findShown<OnboardingView>();
-    return view ? view->footer()->forwardButton() : nullptr;
+    if (!view) return {};
+    QPushButton* forward = view->footer()->forwardButton();
+    OnboardingScanChoiceList* choices = view->scanChoices();
+    if (choices && !forward->isVisible()) {
+        for (size_t i = 0; i < choices->choices().size(); ++i)
+            if (choices->choices()[i].isPrimary)
+                return {choices, choices->cardRect(static_cast<int>(i)).toAlignedRect()};
+    }
+    return forward;
 }
 
 // The guide is the content of the application's window.
@@ -97,9 +110,30 @@ GALLERY_WIDGET("onboarding-drop-overlay", [](const Gallery::Context& c) {
     };
     return options;
 }());
+// The review page as the first run reaches it: "Choose what to scan" clicked on the access page.
+GALLERY_WIDGET("onboarding-review-from-access",
+               [](const Gallery::Context& c) {
+                   return guide(OnboardingPage::access, OnboardingModel::Presentation::firstRun, Gallery::environment(c));
+               },
+               [] {
+                   Gallery::Options options = kSettled;
+                   options.shown = [] {
+                       if (OnboardingView* view = Gallery::findShown<OnboardingView>()) {
+                           view->footer()->forwardButton()->click();
+                           // The model's change, and the page it shows, before the timeline moves.
+                           QCoreApplication::processEvents();
+                           view->refreshNow();
+                       }
+                   };
+                   return options;
+               }());
 GALLERY_WIDGET("onboarding-review-dropped", [](const Gallery::Context&) {
     OnboardingView* view = guide(OnboardingPage::review);
-    view->model().receiveDrop({QUrl::fromLocalFile(QStringLiteral("/usr/share"))});
+    // A folder whose name is longer than its choice's line.
+    static QTemporaryDir folder;
+    const QString dropped = folder.path() + QStringLiteral("/Photos from the trip to the coast with everyone, sorted by day and by who took them");
+    QDir().mkpath(dropped);
+    view->model().receiveDrop({QUrl::fromLocalFile(dropped)});
     // The drop's answer and the refresh it causes, before the picture is laid out.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

@@ -91,7 +91,7 @@ struct Fixture {
         store->recordTrash("Duplicate files", 1'250'000'000, 14);
         at(9 * 24h);
         store->recordToolCleanup("Package caches", 1);
-        store->recordTrash("AI caches and logs with a title long enough to be cut at its end", 12'400'000'000, 41);
+        store->recordTrash("AI caches and logs with a title long enough to be cut at its end, however wide the window it stands in", 12'400'000'000, 41);
         at(3 * 24h);
         store->recordTrash("node-v18.19.0-linux-x64.tar.xz", 24'000'000, 1);
         at(5h);

@@ -167,7 +167,7 @@ GALLERY_WIDGET(
     [](const Gallery::Context& context) {
         const ViewEnvironment environment = environmentOf(context);
         auto* pill = new ScanActivityPill(false, environment);
-        pill->setProgress(std::string("/home/me/Projects/a-folder-with-a-rather-long-name-indeed/"), 12345, 678901);
+        pill->setProgress(std::string("/home/me/Projects/a-folder-with-a-rather-long-name-indeed-longer-than-the-pill-it-shows-in/"), 12345, 678901);
         auto* compact = new ScanActivityPill(true, environment);
         compact->setProgress(std::nullopt, 1, 1);
         auto* root = new ScanActivityPill(true, environment);

@@ -40,7 +40,7 @@ std::vector<GistEntry> states() {
             d.isStartupDisk = true;
             d.scanState = WidgetScanState::scanning;
             d.scanStateChangedAt = kNow - 60s;
-            d.activeScanScopeName = "Photos";
+            d.activeScanScopeName = "Photos from the trip to the coast, sorted by day";
         }),
         entryWith([](WidgetDigest& d) { d.scanState = WidgetScanState::attention; }),
         entryWith([](WidgetDigest& d) {
@@ -64,7 +64,10 @@ std::vector<GistEntry> states() {
             d.reviewCount = 1;
             d.movedToTrashBytes = 1'250'000'000;
         }),
-        entryWith([](WidgetDigest& d) { d.unreadableItems = 12; }),
+        entryWith([](WidgetDigest& d) {
+            d.unreadableItems = 12;
+            d.scopeName = "A project folder with a name far longer than the widget has room for";
+        }),
         entryWith([](WidgetDigest& d) {
             d.isSavedMap = true;
             d.scannedAt = kNow - 50h;

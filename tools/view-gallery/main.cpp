@@ -1,7 +1,12 @@
 // view-gallery: renders the registered views with fixture data to PNG files, for review.
 //
-//   view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility] OUTDIR [NAME…]
+//   view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility] [--screen SCREEN] OUTDIR [NAME…]
 //   view-gallery --list
+//
+// With --screen WIDTHxHEIGHT[@SCALE][+PANEL] (device pixels: "1280x720@1.5+28"), the windows (the
+// main window, the guide, the tool windows and the sheets) are laid out at the size the
+// application gives them on such a screen, a panel of PANEL pixels along its top, at its scale;
+// the other views as they are, at that scale.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Writes OUTDIR/NAME.png
 // for every named view, or for all of them; exits 2 on an unknown name or a bad argument and 1
@@ -9,6 +14,7 @@
 // view's accessibility tree as a screen reader walks it (widget views only).
 
 #include "Gallery.h"
+#include "GalleryScreens.h"
 
 #include "ViewKit/AccessibleTree.h"
 #include "ViewKit/ApplicationLook.h"
@@ -18,9 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScreen>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,13 +42,15 @@ struct Arguments {
     bool reduceMotion = false;
     bool accessibility = false;
     double scale = 1;
+    std::optional<Gallery::ScreenSpec> screen;
     QString outDir;
     std::vector<QString> names;
 };
 
 int usage() {
     std::fputs(
-        "usage: view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility] OUTDIR [NAME...]\n"
+        "usage: view-gallery [--dark] [--reduce-motion] [--scale N] [--accessibility]\n"
+        "                    [--screen WIDTHxHEIGHT[@SCALE][+PANEL]] OUTDIR [NAME...]\n"
         "       view-gallery --list\n",
         stderr);
     return 2;
@@ -59,6 +70,9 @@ bool parse(int argc, char** argv, Arguments& arguments) {
         } else if (std::strcmp(argument, "--scale") == 0 && i + 1 < argc) {
             arguments.scale = std::atof(argv[++i]);
             if (!(arguments.scale >= 0.5 && arguments.scale <= 4)) return false;
+        } else if (std::strcmp(argument, "--screen") == 0 && i + 1 < argc) {
+            arguments.screen = Gallery::parseScreen(QString::fromLatin1(argv[++i]));
+            if (!arguments.screen) return false;
         } else if (argument[0] == '-' && argument[1] == '-') {
             return false;
         } else if (arguments.outDir.isEmpty()) {
@@ -78,12 +92,31 @@ int main(int argc, char** argv) {
 
     // Before the application object: the platform, the scale and the motion setting.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (arguments.scale != 1) qputenv("QT_SCALE_FACTOR", QByteArray::number(arguments.scale));
+    // The screen the views are pictured on: a desktop's, as the layout check's (the offscreen
+    // platform's own is 800 by 800, which narrows a window the check lays out wider), or the one
+    // asked for, at its own scale.
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/view-gallery-screen-XXXXXX.json"));
+    if (arguments.screen) {
+        arguments.scale = arguments.screen->pixelRatio;
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
+            std::fputs("view-gallery: --screen needs the offscreen platform\n", stderr);
+            return 2;
+        }
+    } else if (arguments.scale != 1) {
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(arguments.scale));
+    }
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(Gallery::offscreenConfiguration(
+            {arguments.screen.value_or(Gallery::ScreenSpec{QStringLiteral("Desktop"), 1920, 1200, 1, 0})}));
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     if (arguments.reduceMotion) qputenv(MotionPreferences::kEnvironmentVariable, "1");
 
     QApplication application(argc, argv);
     QApplication::setOrganizationName("Tavrik");
     QApplication::setApplicationName("Tavrik");
+    Gallery::applyPanels();
 
     const std::vector<Gallery::Entry> entries = Gallery::entries();
     if (arguments.list) {
@@ -114,8 +147,9 @@ int main(int argc, char** argv) {
     for (const Gallery::Entry& entry : entries) {
         if (!wanted.empty() && !wanted.count(entry.name)) continue;
         ManualTimeline timeline;
-        const Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(),
-                                       arguments.scale, &timeline};
+        Gallery::Context context{appearance, MotionPreferences::shared().reduceMotion(), arguments.scale,
+                                 &timeline};
+        if (arguments.screen && Gallery::isWindowScene(entry)) context.screen = QGuiApplication::primaryScreen();
         QString tree;
         QImage image;
         if (arguments.accessibility && entry.widget) {
