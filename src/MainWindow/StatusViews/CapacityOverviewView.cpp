@@ -336,11 +336,13 @@ void CapacityLegendButton::paintEvent(QPaintEvent*) {
                                Painting::laidOver(tint, Theme::background()));
     };
     if (isEnabled()) painter.setOpacity(1);
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 1, box.height()), row_.title, titleFont(),
+    // Each text may draw into the gap after it: a hinted or scaled font can set a glyph a pixel past
+    // the advance the row was measured by, and the box would cut it ("245.0 GE").
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), titleWidth + 5, box.height()), row_.title, titleFont(),
                                  textColour(Theme::secondary()));
     x += titleWidth + 6;
-    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), valueWidth + 1, box.height()), row_.value, valueFont(),
-                                 textColour(Theme::ink()));
+    StatusViewPainting::drawLine(painter, QRectF(x, box.top(), std::max(valueWidth + 1, width() - x - 3), box.height()),
+                                 row_.value, valueFont(), textColour(Theme::ink()));
     painter.setOpacity(dimmed);
     x += valueWidth + 6;
     const double pin = std::clamp(pin_.valueAt(now), 0.0, 1.0);
