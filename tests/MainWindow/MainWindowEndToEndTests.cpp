@@ -1903,10 +1903,12 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     // it again; at rest the row has exactly what the rows above leave.
     QWidget* banner = view->noticeBanner();
     const int roomy = view->explorerRow()->height();
+    // Its height is whole pixels on a curve that comes within half a pixel of its end after 0.12 s
+    // of its 0.2 s: a frame later than 0.1 s may already show it open (or closed) all the way.
     clock.restart();
     model.setLocationNotice(QStringLiteral("That folder is gone."));
     EXPECT_TRUE(waitFor([&] { return banner->isVisible() && banner->height() > 0; }));
-    if (clock.elapsed() < 150) {
+    if (clock.elapsed() < 100) {
         EXPECT_TRUE(view->isAnimating());
         EXPECT_GT(banner->height(), 0);
         EXPECT_LT(banner->height(), 30);
@@ -1918,7 +1920,7 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     clock.restart();
     model.setLocationNotice(std::nullopt);
     EXPECT_TRUE(waitFor([&] { return banner->height() < 30; }));
-    if (clock.elapsed() < 150) {
+    if (clock.elapsed() < 100) {
         EXPECT_TRUE(banner->isVisible());
         EXPECT_GT(banner->height(), 0);
         EXPECT_LT(banner->height(), 30);
@@ -1947,6 +1949,13 @@ TEST(MainWindowEndToEnd, TheSidebarAndTheDropOverlayMoveAndStandStillUnderReduce
     state.feedbackState().setDropTargeted(false);
     ASSERT_TRUE(waitFor([&] { return !overlay->isVisible(); }));
     EXPECT_TRUE(waitFor([&] { return !view->isAnimating(); }));  // its last frame lets go
+
+    // The scan's completion notice goes four seconds after the scan, fading out even under reduce
+    // motion: it has gone before what follows asks that nothing else moves.
+    ASSERT_TRUE(waitFor([&] {
+        return !state.feedback().showingScanCompletion && view->completionNotice()->isHidden() &&
+               !view->isAnimating();
+    }));
 
     // Under reduce motion the drop overlay still eases in and out over 0.16 s, by its opacity
     // alone; everything else jumps.
