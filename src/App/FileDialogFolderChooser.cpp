@@ -24,6 +24,7 @@
 #include "App/PortalPanel.h"
 #include "App/ToolkitPanels.h"
 #include "ModelKit/BackgroundJob.h"
+#include "Platform/DetachedJobs.h"
 #include "Platform/Paths.h"
 #include "ViewKit/AlertBoxes.h"
 #include "ViewKit/SheetHost.h"
@@ -62,17 +63,6 @@ public:
         return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
     }
 };
-
-// Whether a thread can be had now. The panel lists its folders on a thread of the toolkit's, and
-// without one (the user's task limit) it would open and list nothing.
-bool threadsCanStart() {
-    try {
-        std::thread([] {}).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
 
 // Shared by every panel, whichever outlives the chooser; never destroyed. Main thread.
 QAbstractFileIconProvider* listingOnlyIconProvider() {
@@ -267,7 +257,7 @@ void FileDialogFolderChooser::chooseFolderLater(const std::string& startDirector
 
 void FileDialogFolderChooser::showLaterPanel(const std::string& startDirectory, const QString& prompt,
                                              QObject* context, std::function<void(std::optional<std::string>)> chosen) {
-    if (!threadsCanStart()) {
+    if (!DetachedJobs::threadCanStart()) {
         sayRefused(prompt);
         QMetaObject::invokeMethod(
             context, [guard = QPointer<QObject>(context), chosen = std::move(chosen)] { if (guard) chosen(std::nullopt); },
@@ -299,7 +289,7 @@ std::optional<std::string> FileDialogFolderChooser::chooseFolderWithMessage(cons
                                                                             const QString& message) {
     if (std::optional<std::optional<std::string>> chosen = choosePortal(startDirectory, prompt, message))
         return *chosen;
-    if (!threadsCanStart()) {
+    if (!DetachedJobs::threadCanStart()) {
         sayRefused(prompt);
         return std::nullopt;
     }

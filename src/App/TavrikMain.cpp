@@ -1,4 +1,6 @@
-// Tavrik's run, as its entry point starts it: the crash handler first, then one instance per user (a second launch hands its folder to the
+// Tavrik's run, as its entry point starts it: the crash handler first, then the threads painting needs
+// (a launch the system allows none says so, in a window of its own on a display, and ends), then
+// one instance per user (a second launch hands its folder to the
 // running one and exits, or takes its place when that one is quitting; one that gets no answer says so and waits for it),
 // termination signals turned into an orderly quit, then the application and its event loop. At quit the application leaves the screen and makes way for the next
 // launch before it waits for its jobs, so a job that does not end (a folder on a mount that stopped answering) keeps
@@ -9,6 +11,7 @@
 #include "DiskMap/CommandLineFolder.h"
 #include "App/AppServices.h"
 #include "MenuBar/MenuBarExtra.h"
+#include "ModelKit/BackgroundJob.h"
 #include "App/TavrikApp.h"
 #include "Persistence/ScanCache.h"
 #include "Persistence/WidgetDigestFile.h"
@@ -16,6 +19,7 @@
 #include "Platform/BundleInfo.h"
 #include "Platform/CrashHandler.h"
 #include "Platform/DetachedJobs.h"
+#include "Platform/LaunchRefusal.h"
 #include "Platform/MovesAtQuit.h"
 #include "Platform/Settings.h"
 #include "Platform/SingleInstance.h"
@@ -195,9 +199,17 @@ int runTavrik(int argc, char** argv, const LaunchHooks& hooks) {
     CrashHandler::install(CrashHandler::reportsFolder(),
                           info.shortVersion.value_or("Unknown") + " (build " + info.buildVersion.value_or("Unknown") + ")");
 
+    // The threads painting waits for, before any task limit can refuse them. A launch already at
+    // the limit says so and ends before the application is made: that starts threads of its own
+    // (the display's event reader, the session bus's), without which a window would take no input
+    // and the first call on the bus would wait for good, and a window's large fills would wait
+    // for the pool. So the sentence is said without the toolkit.
+    if (!PoolPainting::keepThreadsForGood()) {
+        LaunchRefusal::say(kNoThreadLaunchRefusal, "Tavrik");
+        // Without the pool's teardown, which would wait for a thread that never ran.
+        ::_exit(1);
+    }
     QApplication app(argc, argv);
-    // The threads painting waits for, before any task limit can refuse them.
-    PoolPainting::keepThreadsForGood();
     // argv's own bytes, once the toolkit has taken its options (-platform, -style …) out of it, so
     // that a folder given as the one plain argument is not mistaken for an option's value.
     const std::vector<std::string> arguments(argv, argv + argc);

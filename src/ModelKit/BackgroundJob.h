@@ -31,6 +31,12 @@
 // user's task limit, no address space left): `start` returned false.
 inline constexpr char kNoThreadRefusal[] =
     "Tavrik can\u2019t start this now: the system allows it no more tasks. Close some apps and try again.";
+// What a launch says, on its error stream alone, when it cannot have the threads its windows need:
+// the application, and the widget host.
+inline constexpr char kNoThreadLaunchRefusal[] =
+    "Tavrik can\u2019t start: the system allows it no more tasks. Close some apps and try again.";
+inline constexpr char kNoThreadWidgetsRefusal[] =
+    "Tavrik\u2019s widgets can\u2019t start: the system allows them no more tasks. Close some apps and try again.";
 
 template <typename Model>
 class BackgroundJob {

@@ -54,6 +54,15 @@ void run(std::function<void()> job) {
     }
 }
 
+bool threadCanStart() {
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
 bool waitForAll(std::chrono::milliseconds timeout) {
     Running& state = running();
     std::unique_lock lock(state.mutex);

@@ -17,6 +17,11 @@ namespace DetachedJobs {
 // be had (the user's task limit, no address space left): the job is not run and not counted.
 void run(std::function<void()> job);
 
+// Whether a new thread can be had now (none at the user's task limit, or with no address space
+// left). For work that starts threads out of reach (the toolkit's), which would wait for good on
+// one the system refused: it asks first and says why it cannot start.
+bool threadCanStart();
+
 // Waits until every job started through `run` has returned, at most `timeout`; whether none is
 // left running.
 bool waitForAll(std::chrono::milliseconds timeout);

@@ -1,5 +1,7 @@
 #include "Support/HttpsClient.h"
 
+#include "ModelKit/BackgroundJob.h"
+#include "Platform/DetachedJobs.h"
 #include "Support/WebAddress.h"
 
 #include <QNetworkAccessManager>
@@ -30,21 +32,31 @@ QNetworkRequest HttpsClient::request(const QUrl& url) const {
     return request;
 }
 
+std::optional<QString> HttpsClient::refusal(const QUrl& url) {
+    if (!WebAddress::secure(url.toString(QUrl::FullyEncoded)))
+        return QStringLiteral("The address is not a secure https address.");
+    // The toolkit looks the host up and talks to it on threads of its own, which it starts as the
+    // request goes out: one the system refuses (the user's task limit) would leave the request
+    // waiting on it for good, and the toolkit's network thread broken for every later one.
+    if (!DetachedJobs::threadCanStart()) return QString::fromUtf8(kNoThreadRefusal);
+    return std::nullopt;
+}
+
 void HttpsClient::get(const QUrl& url, Completion done) {
-    if (!WebAddress::secure(url.toString(QUrl::FullyEncoded))) {
-        Response refused;
-        refused.error = QStringLiteral("The address is not a secure https address.");
-        done(refused);
+    if (const std::optional<QString> refused = refusal(url)) {
+        Response response;
+        response.error = *refused;
+        done(response);
         return;
     }
     track(network_->get(request(url)), std::move(done));
 }
 
 void HttpsClient::postJson(const QUrl& url, const QByteArray& body, Completion done) {
-    if (!WebAddress::secure(url.toString(QUrl::FullyEncoded))) {
-        Response refused;
-        refused.error = QStringLiteral("The address is not a secure https address.");
-        done(refused);
+    if (const std::optional<QString> refused = refusal(url)) {
+        Response response;
+        response.error = *refused;
+        done(response);
         return;
     }
     QNetworkRequest post = request(url);

@@ -5,8 +5,8 @@
 // without verification). No cookies are stored or sent, no credentials are offered, no redirect
 // is followed (a 3xx is an answer like any other), nothing is cached, and the answer's body is
 // kept up to a cap (the rest is read and dropped). A request that takes longer than the time-out
-// is abandoned. Main thread only; the answer arrives on the main thread, never after the client
-// is gone.
+// is abandoned; one the system allows no thread for fails at once. Main thread only; the answer
+// arrives on the main thread, never after the client is gone.
 
 #include <QByteArray>
 #include <QObject>
@@ -52,13 +52,16 @@ public:
     HttpsClient(const QSslConfiguration& tls, std::chrono::milliseconds timeout, QObject* parent = nullptr);
     ~HttpsClient() override;
 
-    // `url` must pass WebAddress::secure; anything else fails at once without a connection.
+    // `url` must pass WebAddress::secure; anything else fails at once without a connection, as
+    // does a request while no thread can be had (the user's task limit: `kNoThreadRefusal`).
     void get(const QUrl& url, Completion done);
     void postJson(const QUrl& url, const QByteArray& body, Completion done);
     // Abandons every request under way; each still completes, as failed.
     void cancelAll();
 
 private:
+    // Why a request to `url` is not sent at all; none when it may go.
+    static std::optional<QString> refusal(const QUrl& url);
     QNetworkRequest request(const QUrl& url) const;
     void track(class QNetworkReply* reply, Completion done);
 

@@ -14,8 +14,17 @@
 #include <memory>
 
 #include "Platform/CrashHandler.h"
+#include "Platform/DetachedJobs.h"
 
 namespace PoolPainting {
+
+namespace {
+
+// How long the pool's new threads may take to run their first task: moments, unless the system
+// refused them, whatever else the machine is busy with.
+constexpr int kThreadsRunWithin = 10'000;
+
+}  // namespace
 
 void paintAndWait(const std::function<void()>& paint) {
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -58,12 +67,16 @@ int prepareEachThread(const std::function<void()>& prepare) {
     return started;
 }
 
-int keepThreadsForGood() {
+bool keepThreadsForGood() {
+    if (!DetachedJobs::threadCanStart()) return false;
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool) return 0;
+    if (!pool) return true;
     pool->setExpiryTimeout(-1);
-    // Each thread started takes a task of its own: the pool never starts one again.
-    return prepareEachThread([] {});
+    // Each thread started takes a task of its own: the pool never starts one again. A thread the
+    // system refused never takes it, and the pool does not know.
+    const auto ran = std::make_shared<QSemaphore>();
+    const int started = prepareEachThread([ran] { ran->release(); });
+    return ran->tryAcquire(started, kThreadsRunWithin);
 }
 
 namespace {

@@ -45,10 +45,14 @@ int prepareEachThread(const std::function<void()>& prepare);
 // pool expires): the raster painter hands its large fills to the pool and waits for them, and a
 // thread the system refuses (the user's task limit) would never run its part, leaving the paint,
 // and every later one, waiting for good, even once the limit is lifted. So the threads painting
-// needs are there before any limit. Called at start-up, right after the application is made, by
-// the application and the widget host. Returns how many threads took a task (none on a pool
-// thread).
-int keepThreadsForGood();
+// needs are there before any limit. Called at start-up, before the application is made (which
+// starts threads of its own), by the application and the widget host.
+// False when the system refuses a thread: at once when it refuses one now (the pool is then left
+// untouched), else when a thread the pool asked for does not run within moments (the pool counts
+// it as running all the same, so a paint or the pool's teardown would wait for it for good). A
+// process told false makes no application: it says why without the toolkit and ends at once,
+// without its teardown.
+bool keepThreadsForGood();
 
 // Pictures of `pixels` device pixels at `ratio`, clear where nothing is drawn, drawn in bands of
 // rows at once: each band on a pool thread of its own, the calling thread taking bands too, then

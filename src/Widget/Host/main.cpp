@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ModelKit/BackgroundJob.h"
 #include "Platform/DetachedJobs.h"
+#include "Platform/LaunchRefusal.h"
 #include "Platform/LocalSocketWidgetCenter.h"
 #include "Platform/TerminationSignals.h"
 #include "ViewKit/ApplicationLook.h"
@@ -110,9 +112,13 @@ int main(int argc, char** argv) {
     if (command.mode != HostCommand::Mode::run && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The threads painting waits for, before any task limit can refuse them; at the limit the host
+    // says so and ends before the application (and its own threads) is made, as the application does.
+    if (!PoolPainting::keepThreadsForGood()) {
+        LaunchRefusal::say(kNoThreadWidgetsRefusal, "Tavrik Widgets");
+        ::_exit(1);
+    }
     QApplication app(argc, argv);
-    // The threads painting waits for, before any task limit can refuse them.
-    PoolPainting::keepThreadsForGood();
     QApplication::setOrganizationName(QStringLiteral("Tavrik"));
     QApplication::setApplicationName(QStringLiteral("tavrik-widget-host"));
     // The same fonts, style and appearance as the application; a picture asked for in dark is
