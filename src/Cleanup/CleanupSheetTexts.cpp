@@ -71,6 +71,28 @@ std::string progressSummary(const CleanupReport& report) {
     return summary;
 }
 
+std::string spokenResult(const CleanupReport& report) {
+    std::vector<std::string> partial;
+    std::vector<std::string> attention;
+    for (const CleanupItemResult& result : report.results) {
+        if (result.succeeded) continue;
+        (result.movedFolders > 0 ? partial : attention).push_back(result.title);
+    }
+    const auto named = [](const std::vector<std::string>& titles) {
+        std::string joined;
+        for (size_t i = 0; i < titles.size(); ++i) joined += (i > 0 ? ", " : ": ") + titles[i];
+        return joined;
+    };
+    std::string spoken = resultTitle(report) + ". " + std::to_string(report.succeededCount()) + " completed";
+    if (!partial.empty()) spoken += ", " + std::to_string(partial.size()) + " partly completed" + named(partial);
+    if (!attention.empty())
+        spoken += ", " + std::to_string(attention.size()) + (attention.size() == 1 ? " needs attention" : " need attention") +
+                  named(attention);
+    const int moved = movedFolderTotal(report);
+    if (moved > 0) spoken += ", " + std::to_string(moved) + (moved == 1 ? " folder moved" : " folders moved");
+    return spoken;
+}
+
 std::string failedFoldersLabel(size_t count) {
     return "Review " + std::to_string(count) + (count == 1 ? " folder" : " folders");
 }

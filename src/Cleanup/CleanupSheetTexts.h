@@ -31,6 +31,10 @@ std::vector<std::string> confirmationNotes(const std::vector<Recommendation>& it
 std::string resultTitle(const CleanupReport& report);
 // "2 completed · 1 partly completed · 1 need attention · 5 folders moved".
 std::string progressSummary(const CleanupReport& report);
+// What a screen reader says as the result comes up: its title and summary, naming each item that
+// did not complete, count words agreeing with their counts ("Cleanup needs a look. 1 completed,
+// 1 needs attention: npm cache, 1 folder moved").
+std::string spokenResult(const CleanupReport& report);
 int movedFolderTotal(const CleanupReport& report);
 // "Review 1 folder" / "Review 3 folders".
 std::string failedFoldersLabel(size_t count);

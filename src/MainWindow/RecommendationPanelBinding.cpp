@@ -1,11 +1,16 @@
 #include "MainWindow/RecommendationPanelBinding.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <optional>
+
 #include "DiskMap/DiskMapModel.h"
 #include "ViewKit/FocusRing.h"
+#include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetHost.h"
+#include "Cleanup/CleanupSheetTexts.h"
 #include "Cleanup/CleanupSheets.h"
 #include "MainWindow/MainWindowRules.h"
 #include "ToolWindows/MoveSheetPresenting.h"
@@ -76,6 +81,11 @@ RecommendationPanelInputs RecommendationPanelBinding::inputs(MainWindowState& st
 }
 
 void RecommendationPanelBinding::refresh() {
+    // Told as it stands once done: the lists made anew for a new map (their sections, rows and
+    // check boxes) would flood a screen reader, the more so where the refresh comes after the
+    // window told a scan's outcome (a busy machine).
+    std::optional<ScreenReader::Rebuild> told;
+    if (QAccessible::isActive()) told.emplace(&panel_);
     panel_.setInputs(inputs(state_, model_, compact_));
 }
 
@@ -168,6 +178,8 @@ void RecommendationPanelBinding::followSheets() {
         if (report) {
             auto* content = new CleanupResultView(*report, environment_.fileManagerToUse(), environment_);
             resultView_ = content;
+            // Said as the sheet comes up: how it went, naming what did not complete.
+            SheetHost::setSubject(content, QString::fromStdString(CleanupSheetTexts::spokenResult(*report)));
             connect(content, &QObject::destroyed, this, [this] { giveKeysBack(); });
             // "Scan again" asks to close first, then to scan.
             MoveSheetPresenting::presentReport(

@@ -26,6 +26,7 @@ public:
     void flush();
     // Refreshes now whether or not one was requested; a request waiting is answered by it.
     void runNow();
+    // Asked for and not run yet, also while held back.
     bool isPending() const { return pending_; }
     // While held, a refresh that comes due (asked for, flushed or run now) waits; releasing the
     // hold asks for the one that waited on the next turn.

@@ -1,5 +1,7 @@
 #include "ViewKit/FocusRing.h"
 
+#include "ViewKit/MenuKeys.h"
+
 #include "ViewKit/Painting.h"
 
 #include <QApplication>
@@ -34,22 +36,6 @@ void setShown(QWidget* window, bool shown) {
     if (QWidget* focus = window->focusWidget()) focus->update();
 }
 
-bool isModifier(int key) {
-    switch (key) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-            return true;
-        default:
-            return false;
-    }
-}
 
 QWidget* windowOf(QObject* object) {
     return object->isWidgetType() ? static_cast<QWidget*>(object)->window() : nullptr;
@@ -66,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::KeyPress:
-                if (!isModifier(static_cast<QKeyEvent*>(event)->key())) setShown(windowOf(watched), true);
+                if (!MenuKeys::isModifier(static_cast<QKeyEvent*>(event)->key())) setShown(windowOf(watched), true);
                 break;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:

@@ -10,22 +10,6 @@
 
 namespace {
 
-bool isModifier(int key) {
-    switch (key) {
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Control:
-        case Qt::Key_Shift:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_Hyper_L:
-        case Qt::Key_Hyper_R:
-            return true;
-        default:
-            return false;
-    }
-}
 
 class MenuKeyRules final : public QObject {
 public:
@@ -59,7 +43,7 @@ protected:
             if (event->spontaneous()) chordSinceAlt_ = false;
             return chordSinceAlt_;
         }
-        if ((key->modifiers() & Qt::AltModifier) && !isModifier(key->key())) chordSinceAlt_ = true;
+        if ((key->modifiers() & Qt::AltModifier) && !MenuKeys::isModifier(key->key())) chordSinceAlt_ = true;
         leaveTheBarToChords(watched, key);
         return false;
     }
@@ -100,7 +84,7 @@ private:
     static void leaveTheBarToChords(QObject* watched, const QKeyEvent* key) {
         auto* bar = qobject_cast<QMenuBar*>(watched);
         if (!bar || !bar->hasFocus() || QApplication::activePopupWidget()) return;
-        if (!(key->modifiers() & Qt::AltModifier) || isModifier(key->key())) return;
+        if (!(key->modifiers() & Qt::AltModifier) || MenuKeys::isModifier(key->key())) return;
         // Escape ends the bar's keyboard mode, which gives the focus back where it was; the
         // override, not taken, lets the window's shortcuts have the chord.
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -120,3 +104,23 @@ void install() {
 }
 
 }  // namespace MenuKeys
+
+bool MenuKeys::isModifier(int key) {
+    switch (key) {
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}

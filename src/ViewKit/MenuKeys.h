@@ -20,4 +20,9 @@ namespace MenuKeys {
 
 void install();
 
+// Whether `key` (a Qt::Key) only modifies the keys pressed with it (Shift, Control, Alt, Meta,
+// Super, Hyper) or locks them (Caps Lock, Num Lock, Scroll Lock): pressed alone it does nothing in
+// a window.
+bool isModifier(int key);
+
 }  // namespace MenuKeys

@@ -1,17 +1,21 @@
 #include "ViewKit/ScreenReader.h"
 
 #include "ViewKit/AccessibleItems.h"
+#include "ViewKit/MenuKeys.h"
 #include "ViewKit/PlainText.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <QAccessibleInterface>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -140,6 +144,26 @@ QAccessibleInterface* focusedObject(QWidget* window) {
     return object;
 }
 
+// The widgets inside `widget`, but for those of a part that is being deleted (its children go one
+// by one, the rebuild ending with one of them), as pointers that stay valid while nothing is
+// deleted.
+std::vector<QPointer<QWidget>> partsStanding(QWidget* widget) {
+    std::vector<QPointer<QWidget>> parts;
+    std::vector<QObject*> pending{widget};
+    while (!pending.empty()) {
+        QObject* at = pending.back();
+        pending.pop_back();
+        const QObjectList& children = at->children();
+        if (std::find(children.begin(), children.end(), nullptr) != children.end()) continue;
+        for (QObject* child : children) {
+            if (!child->isWidgetType()) continue;
+            parts.emplace_back(static_cast<QWidget*>(child));
+            pending.push_back(child);
+        }
+    }
+    return parts;
+}
+
 // Whether `window` is there to be asked: not gone, nor going (its parts are being deleted).
 bool standing(QWidget* window) {
     if (!window) return false;
@@ -181,6 +205,9 @@ public:
     int depth = 1;
     // While the user's input is handled, nothing is held.
     bool paused = false;
+    // The window was activated again while it rebuilt (a sheet over it went): a screen reader
+    // read another window meanwhile, and hears where the focus rests even where it began there.
+    bool reactivated = false;
 
     // Whether `object`'s `event` is held. What the keyboard rests on is heard as it changes (a
     // button that turns into "Stop" under it), and while the user's input is handled, so is
@@ -216,14 +243,17 @@ public:
             const auto before = told_.find(id);
             // A widget made meanwhile (every widget there was is noted) is read as it stands when
             // a screen reader gets to it: its names, texts and states, told for each part of a
-            // list made anew, would flood it. A painted item, never noted, is told as before.
-            if (before == told_.end() && qobject_cast<QWidget*>(object->object())) continue;
+            // list made anew, would flood it. So is a painted item (a map's tile, a list's row),
+            // never noted: a map drawn anew changes the states of all its items, most of them
+            // gone again by the time a screen reader would ask; the one the keys are on is told
+            // as the focus.
+            if (before == told_.end()) continue;
             tellObject(object, held, before);
         }
         if (std::exchange(focusMoved_, false) && standing(window())) {
             QAccessibleInterface* focused = focusedObject(window());
             const QAccessible::Id now = focused ? QAccessible::uniqueId(focused) : 0;
-            if (focused && now != focus_) {
+            if (focused && (now != focus_ || std::exchange(reactivated, false))) {
                 QAccessibleEvent event(focused, QAccessible::Focus);
                 pass(&event);
             }
@@ -311,11 +341,10 @@ private:
             QAccessibleValueChangeEvent event(object, object->valueInterface()->currentValue());
             pass(&event);
         }
-        // Children that changed (a map's items) are told once, as they are now.
-        if (has(QAccessible::ObjectReorder)) {
-            QAccessibleEvent event(object, QAccessible::ObjectReorder);
-            pass(&event);
-        }
+        // Children that changed (a map's items, a list's rows) are not told: the toolkit tells
+        // such a change as each child added, a flood for a map of a hundred tiles. A screen
+        // reader reads the children as they stand when it gets to them, and the item the keys
+        // are on is told as the focus.
         quint64 states = held.changed;
         if (known) states &= now.state ^ before->second.state;
         if (states != 0) {
@@ -412,6 +441,11 @@ HeldWindow* holderOf(QAccessibleInterface* object) {
         for (const auto& held : heldWindows())
             if (held->window() && held->window()->windowHandle() == handle) window = held->window();
     }
+    // A painted item (a map's tile, a list's row) that knows no window of its own yet is of the
+    // window of the widget that paints it.
+    for (QAccessibleInterface* above = object->parent(); !window && above; above = above->parent()) {
+        if (auto* widget = qobject_cast<QWidget*>(above->object())) window = widget->window();
+    }
     if (!window) return nullptr;
     for (const auto& held : heldWindows())
         if (held->window() == window) return held.get();
@@ -448,8 +482,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && !heldWindows().empty()) {
+            for (auto& held : heldWindows())
+                if (held->window() == watched) held->reactivated = true;
+            return false;
+        }
         switch (event->type()) {
         case QEvent::KeyPress:
+            // A modifier pressed alone does nothing in the window: a screen reader's user presses
+            // Control to silence it, often while a scan runs.
+            if (MenuKeys::isModifier(static_cast<QKeyEvent*>(event)->key())) return false;
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
@@ -476,6 +519,78 @@ private:
     }
 };
 
+// Shows `words` as an announcement of `window` now.
+void speak(QWidget* window, const QString& words) {
+    AnnouncementAccessible* announcer = announce(window, words);
+    if (!AccessibleItems::listening()) return;
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    AccessibleItems::tell(&shown);
+}
+
+// A screen reader reads the window that has the keyboard. An announcement of a window while a
+// sheet over it has the keyboard (made by a button of the sheet that changed the window beneath,
+// as "Explore inside" opens a folder, or by the sheet's going) would be cut as the window manager
+// activates the window again a moment later and the screen reader reads that window and its
+// focus. So it is held until its window is active again, and said on the turn after, behind what
+// the activation tells; or said after kActivationWaitMs when the sheet stays (kGoneSheetWaitMs
+// when it went already and no activation comes).
+class ActivationWatch final : public QObject {
+public:
+    static constexpr int kActivationWaitMs = 1'500;
+    static constexpr int kGoneSheetWaitMs = 300;
+
+    static ActivationWatch& shared() {
+        static ActivationWatch* watch = [] {
+            auto* made = new ActivationWatch;
+            qApp->installEventFilter(made);
+            return made;
+        }();
+        return *watch;
+    }
+
+    // Whether `words` of `window` wait for its activation (then taken).
+    bool holds(QWidget* window, const QString& words) {
+        QWidget* active = QApplication::activeWindow();
+        if (!active || active == window || window->isActiveWindow() || !active->parentWidget() ||
+            active->parentWidget()->window() != window)
+            return false;
+        // A sheet that went a moment ago (hidden, its window still the active one) is followed
+        // by the activation of the window beneath as soon as the window manager gets to it.
+        const int wait = active->isVisible() ? kActivationWaitMs : kGoneSheetWaitMs;
+        QTimer::singleShot(wait, this, [this, waiting = QPointer<QWidget>(window)] {
+            if (waiting) sayHeld(waiting);
+        });
+        held_.push_back({window, words});
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowActivate || held_.empty() || !watched->isWidgetType()) return false;
+        // Behind what the activation tells (the window and its focus).
+        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+            if (window) sayHeld(window);
+        });
+        return false;
+    }
+
+private:
+    // Says what waits for `window`, or everything when null.
+    void sayHeld(QWidget* window) {
+        std::vector<std::pair<QPointer<QWidget>, QString>> held;
+        std::swap(held, held_);
+        for (auto& [waiting, words] : held) {
+            if (window && waiting != window) {
+                held_.emplace_back(waiting, words);
+            } else if (waiting && waiting->isVisible()) {
+                speak(waiting, words);
+            }
+        }
+    }
+
+    std::vector<std::pair<QPointer<QWidget>, QString>> held_;
+};
+
 }  // namespace
 
 namespace ScreenReader {
@@ -491,10 +606,9 @@ void say(QWidget* source, const QString& text) {
     if (!source || !source->isVisible() || words.isEmpty()) return;
     // The deadline of the source's next progress announcement, kept with the source.
     source->setProperty(kProgressProperty, QDeadlineTimer::current().deadline() + kProgressIntervalMs);
-    AnnouncementAccessible* announcer = announce(source->window(), words);
-    if (!AccessibleItems::listening()) return;
-    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
-    AccessibleItems::tell(&shown);
+    QWidget* window = source->window();
+    if (ActivationWatch::shared().holds(window, words)) return;
+    speak(window, words);
 }
 
 Renaming::Renaming(QWidget* control) : control_(control), before_(accessibleName(control)) {}
@@ -546,10 +660,25 @@ Rebuild::Rebuild(QWidget* window) : window_(window) {
 
 Rebuild::~Rebuild() {
     auto& windows = heldWindows();
-    const auto held = std::find_if(windows.begin(), windows.end(), [this](const auto& held) {
+    auto held = std::find_if(windows.begin(), windows.end(), [this](const auto& held) {
         return window_ ? held->window() == window_->window() : !held->anchor();
     });
-    if (held == windows.end() || --(*held)->depth > 0) return;
+    if (held == windows.end() || (*held)->depth > 1) {
+        if (held != windows.end()) --(*held)->depth;
+        return;
+    }
+    // A widget added to a layout that is on screen shows on the loop's next turn: shown now,
+    // while the window is still held, it is one of those made meanwhile (a list made anew).
+    if (QWidget* window = (*held)->window(); standing(window)) {
+        for (const QPointer<QWidget>& part : partsStanding(window)) {
+            if (part && !part->isWindow() && part->isHidden() && !part->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                part->parentWidget() && part->parentWidget()->isVisible())
+                QCoreApplication::sendPostedEvents(part, QEvent::MetaCall);
+        }
+        held = std::find_if(windows.begin(), windows.end(), [window](const auto& held) { return held->window() == window; });
+        if (held == windows.end()) return;
+    }
+    --(*held)->depth;
     std::unique_ptr<HeldWindow> ending = std::move(*held);
     windows.erase(held);
     // A window that goes (or whose part the rebuild was for goes) has nothing left to tell.

@@ -37,7 +37,10 @@ class QAccessibleInterface;
 namespace ScreenReader {
 
 // Has `text` spoken now, wherever the focus is, its first kLongestAnnouncement characters at most.
-// Nothing while `source` is not on screen or for an empty text.
+// Nothing while `source` is not on screen or for an empty text. While a sheet over `source`'s
+// window has the keyboard (its button changed the window beneath, as "Explore inside" does), it is
+// said once that window is active again, after what its activation tells, or after a moment if
+// the sheet stays: a screen reader drops what it says as the window manager activates a window.
 inline constexpr qsizetype kLongestAnnouncement = 1000;
 void say(QWidget* source, const QString& text);
 // A step of long work (a progress line): said like `say`, but at most once in kProgressIntervalMs

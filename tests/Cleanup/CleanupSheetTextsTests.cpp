@@ -72,6 +72,28 @@ TEST(CleanupSheetTexts, ResultTitleAndSummary) {
         EXPECT_EQ(resultTitle(report), c.title);
         EXPECT_EQ(progressSummary(report), c.summary);
     }
+    // Spoken, the items that did not complete are named, and the count words agree.
+    const auto titled = [](CleanupItemResult r, const char* title) {
+        r.title = title;
+        return r;
+    };
+    const struct Spoken {
+        std::vector<CleanupItemResult> results;
+        const char* spoken;
+    } spoken[] = {
+        {{titled(result(true, 1), "Next.js build output")}, "Cleanup finished. 1 completed, 1 folder moved"},
+        {{titled(result(true, 0), "uv cache"), titled(result(false, 0, 1), "npm cache")},
+         "Cleanup needs a look. 1 completed, 1 needs attention: npm cache"},
+        {{titled(result(false, 2, 1), "Project dependencies"), titled(result(false, 0), "npm cache"),
+          titled(result(false, 0), "Go module cache")},
+         "Cleanup needs a look. 0 completed, 1 partly completed: Project dependencies, 2 need attention: npm cache, "
+         "Go module cache, 2 folders moved"},
+    };
+    for (const Spoken& s : spoken) {
+        CleanupReport report;
+        report.results = s.results;
+        EXPECT_EQ(spokenResult(report), s.spoken);
+    }
     EXPECT_EQ(failedFoldersLabel(1), "Review 1 folder");
     EXPECT_EQ(failedFoldersLabel(3), "Review 3 folders");
 }

@@ -1141,6 +1141,8 @@ TEST(MainWindowEndToEnd, AfterTheCrashReportAtLaunchTheMapTakesTheKeysAndItsOpen
         QWidget* map = view->explorerPanel()->mapKeyboardTarget();
         return map && map->hasFocus();
     })) << "the keys are on " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+    EXPECT_TRUE(FocusRing::shows(view->explorerPanel()->mapKeyboardTarget()))
+        << "the sheet was closed with a key: the keys show where they are";
     ASSERT_TRUE(waitFor([&] { return !opened().isEmpty(); })) << heard.spoken().join(" | ").toStdString();
     for (int turn = 0; turn < 10; ++turn) QCoreApplication::sendPostedEvents();
     EXPECT_EQ(opened().size(), 1) << opened().join(" | ").toStdString();
@@ -1299,6 +1301,21 @@ TEST_F(KeyboardWindowTest, TheInspectorOpenedByThePointerGivesTheKeyboardToTheIt
          [&](const std::string& id) { return rowPoint(orbit->listWidget(), id); },
          [&](const std::string& id) { return rowKeys(orbit->listWidget(), id); },
          [&] { return rowOfKeys(orbit->listWidget()); }},
+        {"the treemap", 0, [&] { return static_cast<QWidget*>(view->treemap()); },
+         [&](const std::string& id) -> std::optional<QPoint> {
+             const QRectF drawn = view->treemap()->drawnRect(id);
+             if (drawn.isEmpty()) return std::nullopt;
+             return (drawn.topLeft() + QPointF(drawn.width() / 2, drawn.height() - 6)).toPoint();
+         },
+         [&](const std::string& id) {
+             view->treemap()->setFocus(Qt::TabFocusReason);
+             for (int step = 0; step < 8; ++step) {
+                 if (view->treemap()->keyboardTile() == id) return true;
+                 QTest::keyClick(view->treemap(), Qt::Key_Right);
+             }
+             return view->treemap()->keyboardTile() == id;
+         },
+         [&] { return view->treemap()->keyboardTile(); }},
         {"the List view", 1, [&] { return static_cast<QWidget*>(view->explorerList()->listWidget()); },
          [&](const std::string& id) { return rowPoint(view->explorerList()->listWidget(), id); },
          [&](const std::string& id) { return rowKeys(view->explorerList()->listWidget(), id); },

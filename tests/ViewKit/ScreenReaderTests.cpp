@@ -275,8 +275,8 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, ARebuildTellsTheResultNotEach
     }
 }
 
-// What the user does while a window rebuilds is heard as it happens, after what was held so far;
-// and a part that ends hidden is told so.
+// What the user does while a window rebuilds is heard as it happens, after what was held so far
+// (a modifier pressed alone is nothing done); and a part that ends hidden is told so.
 TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, TheUsersInputDuringARebuildIsHeardAtOnce) {
     Window w;
     w.scan->setFocus(Qt::TabFocusReason);
@@ -285,6 +285,12 @@ TEST_F(DISABLED_ScreenReaderOnTheAccessibilityBus, TheUsersInputDuringARebuildIs
     w.clear->setText(QStringLiteral("Clear review"));
     w.total->hide();
     EXPECT_EQ(count(heard, QAccessible::NameChanged), 0);
+    // A modifier pressed alone (Control, which silences a screen reader) does nothing in the
+    // window: what is held stays held.
+    for (const Qt::Key modifier : {Qt::Key_Control, Qt::Key_Shift})
+        QTest::keyClick(&w.window, modifier);
+    EXPECT_EQ(count(heard, QAccessible::NameChanged), 0) << "a modifier alone is no input";
+    EXPECT_EQ(count(heard, QAccessible::ObjectHide), 0) << "a modifier alone is no input";
     QTest::keyClick(&w.window, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), w.clear);
     EXPECT_EQ(heard.focused(), QStringList{QStringLiteral("Clear review")}) << "the key's move is heard at once";

@@ -464,6 +464,17 @@ void TreemapView::hideEvent(QHideEvent* event) {
 }
 
 void TreemapView::mousePressEvent(QMouseEvent* event) {
+    // A right press opens the tile's menu: the keys go to that tile first, so they are there when
+    // the menu and what it opened (the inspector) have gone, and a screen reader names that tile.
+    if (event->button() == Qt::RightButton) {
+        const Hit hit = hitAt(event->position());
+        if (hit.tile && keyTileID_ != hit.tile->id()) {
+            keyTileID_ = hit.tile->id();
+            update();
+            if (hasFocus()) AccessibleItems::notifyFocus(this, QString::fromStdString(*keyTileID_), -1);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) return;
     const Hit hit = hitAt(event->position());
     press_.reset();

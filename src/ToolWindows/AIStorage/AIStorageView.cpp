@@ -1,5 +1,9 @@
 #include "ToolWindows/AIStorage/AIStorageView.h"
 
+#include <QAccessible>
+#include <optional>
+#include "ViewKit/ScreenReader.h"
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -256,6 +260,11 @@ void AIStorageView::refreshNow() {
 }
 
 void AIStorageView::refresh() {
+    // Told as it stands once the refresh is done: a control that gives up the keys as it is
+    // disabled or hidden (Home as a search starts) hands them on through its neighbours, and a
+    // screen reader would read each; it hears where they come to rest, by the name it ends with.
+    std::optional<ScreenReader::Rebuild> told;
+    if (QAccessible::isActive()) told.emplace(this);
     const AIStorageModelState::Scan& scan = model_.scanState();
     const AIStorageModelState::Move& move = model_.move();
     const std::set<std::string>& selected = model_.selection().selectedCleanupPaths;

@@ -1,5 +1,8 @@
 #include "ToolWindows/DevCleanup/DevCleanupView.h"
 
+#include <QAccessible>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -471,6 +474,11 @@ void DevCleanupView::refreshNow() {
 }
 
 void DevCleanupView::refresh() {
+    // Told as it stands once the refresh is done: a control that gives up the keys as it is
+    // disabled or hidden (Home as a search starts) hands them on through its neighbours, and a
+    // screen reader would read each; it hears where they come to rest, by the name it ends with.
+    std::optional<ScreenReader::Rebuild> told;
+    if (QAccessible::isActive()) told.emplace(this);
     const DevCleanupModelState::Scan& scan = model_.scanState();
     const DevCleanupModelState::Move& move = model_.move();
     const std::set<std::string>& selected = model_.selection().selectedPaths;

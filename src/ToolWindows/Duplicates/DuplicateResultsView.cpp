@@ -1,5 +1,9 @@
 #include "ToolWindows/Duplicates/DuplicateResultsView.h"
 
+#include <QAccessible>
+#include <optional>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -307,6 +311,11 @@ void DuplicateResultsView::refreshNow() {
 }
 
 void DuplicateResultsView::refresh() {
+    // Told as it stands once the refresh is done: a control that gives up the keys as it is
+    // disabled or hidden (Home as a search starts) hands them on through its neighbours, and a
+    // screen reader would read each; it hears where they come to rest, by the name it ends with.
+    std::optional<ScreenReader::Rebuild> told;
+    if (QAccessible::isActive()) told.emplace(this);
     const DuplicatesModelState::Search& duplicates = finder_.state();
     const std::set<std::string>& selected = finder_.selection().selectedDuplicatePaths;
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
@@ -391,8 +400,13 @@ void DuplicateResultsView::announce(const DuplicatesModelState::Search& duplicat
     // A new phase is said by its name: its count would be stale before it is heard, and the
     // progress says the count now and then. The card going back to idle says nothing of itself.
     const QString progress = card_.title + QStringLiteral(" \u00B7 ") + card_.detail;
-    phaseSpoken_.follow(cardDetail_, card_.busy ? card_.title : QString(), card_.busy ? card_.title : QString());
-    if (card_.busy) ScreenReader::sayProgress(cardDetail_, progress);
+    const QString phase = card_.busy ? card_.title : QString();
+    // A phase that begins is said by its name alone (its saying holds the progress back): the
+    // progress said with it would say the same twice, the more so as the window's refresh tells
+    // the phase only as the refresh ends.
+    const bool phaseBegins = phase != std::exchange(phaseShown_, phase);
+    phaseSpoken_.follow(cardDetail_, phase, phase);
+    if (card_.busy && !phaseBegins) ScreenReader::sayProgress(cardDetail_, progress);
     // The outcome is said last: a later announcement cuts an earlier one short.
     const std::shared_ptr<const DuplicateScanResult>& result = duplicates.duplicateResult;
     QString outcome;

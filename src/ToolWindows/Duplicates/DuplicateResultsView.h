@@ -128,6 +128,8 @@ private:
     DuplicateWindowRules::ContentState contentState_ = DuplicateWindowRules::ContentState::intro;
     std::optional<DuplicateWindowRules::SummaryRow> summary_;
     AnnouncedState phaseSpoken_;
+    // The phase the card showed at the last refresh.
+    QString phaseShown_;
     AnnouncedState outcomeSpoken_;
     // The groups a filter leaves, said as the search or the minimum size changes.
     AnnouncedCount filterSpoken_;

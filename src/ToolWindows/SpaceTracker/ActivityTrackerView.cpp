@@ -174,6 +174,11 @@ void ActivityTrackerView::showHistory(bool history) {
     static_cast<QStackedLayout*>(rightPages_->layout())
         ->setCurrentWidget(history ? static_cast<QWidget*>(history_) : downloads_);
     tintTabs();
+    // The page that shows now is said, with how much it lists: a tab chosen with the pointer
+    // takes no focus, and a screen reader would hear nothing of the change.
+    const int rows = history ? history_->rowCount() : downloads_->rowCount();
+    ScreenReader::say(rightPages_, (history ? activityTab_ : downloadsTab_)->text() + QStringLiteral(", ") +
+                                       QString::number(rows) + (rows == 1 ? QStringLiteral(" item") : QStringLiteral(" items")));
 }
 
 void ActivityTrackerView::tintTabs() {

@@ -378,7 +378,8 @@ TEST_F(ActivityTrackerViewTest, ConfirmationNamesTheFileLiterallyAndOnlyItsButto
         tavrik::test::HeardEvents heard;
         moving->open();
         settle();
-        ASSERT_FALSE(heard.announcements().isEmpty());
+        // Said once the window beneath the sheet that went is the active one again, or a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.announcements().isEmpty(); }));
         EXPECT_TRUE(heard.announcements().back().startsWith(PlainText::spoken(PlainText::fromBytes(name)) +
                                                             QStringLiteral(" moved to the Trash, ")))
             << heard.announcements().join(QStringLiteral(" | ")).toStdString();
@@ -727,6 +728,22 @@ TEST_F(ActivityTrackerViewTest, TheKeyboardAloneRevealsADownloadAndAsksToMoveIt)
     press(Qt::Key_Down);
     ASSERT_TRUE(v.historyList()->rows()->focusedControl());
     EXPECT_EQ(v.historyList()->rows()->indexOf(v.historyList()->rows()->focusedControl()->first), 1);
+}
+
+// A tab chosen with the pointer takes no focus: the page it shows is said, with what it lists.
+TEST_F(ActivityTrackerViewTest, SwitchingBetweenDownloadsAndActivityIsHeard) {
+    store->recordTrash("Duplicate files", 3'000'000'000, 4);
+    ActivityTrackerView& v = open();
+    download("plain.txt");
+    settle();
+    tavrik::test::HeardEvents heard;
+    QTest::mouseClick(v.activityTab(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(v.showingHistory());
+    EXPECT_EQ(heard.announcements(), QStringList{QStringLiteral("Activity, 1 item")});
+    QTest::mouseClick(v.downloadsTab(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(heard.announcements().back(), QStringLiteral("Downloads, 1 item"));
 }
 
 // What a screen reader finds in the right column and the trend: each download's texts and its
