@@ -32,6 +32,7 @@
 #include "ViewKit/Painting.h"
 #include "ViewKit/ProminentButton.h"
 #include "ViewKit/PlainTextWidgets.h"
+#include "ViewKit/FocusChain.h"
 #include "ViewKit/FocusRing.h"
 #include "ViewKit/ScreenReader.h"
 #include "ViewKit/SheetParts.h"
@@ -199,8 +200,9 @@ MainWindowView::MainWindowView(DiskMapModel& model, MainWindowState& state, Shee
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setWidgetResizable(true);
     // No stop of the Tab chain of its own: it has nothing to say, and the control Tab reaches
-    // inside it is scrolled into view.
+    // inside it is scrolled into view, also from the top bar above it.
     page_->setFocusPolicy(Qt::NoFocus);
+    FocusChain::keepInView(page_, true);
     page_->viewport()->setAutoFillBackground(false);
     auto* content = new ColumnContent;
     auto* column = new QVBoxLayout(content);

@@ -46,6 +46,8 @@ OnboardingScanChoiceList::OnboardingScanChoiceList(ViewEnvironment environment, 
     setMouseTracking(true);
     // Keyboard focus only: a click activates a card without leaving a focus outline behind.
     setFocusPolicy(Qt::TabFocus);
+    // What the keys enter as they reach the choices (the step bar is named the same way).
+    setAccessibleName(QStringLiteral("Where to scan"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

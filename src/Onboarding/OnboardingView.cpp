@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -507,6 +508,11 @@ void OnboardingView::revealChoices() {
 void OnboardingView::readOpeningPage() {
     if (openingPageRead_ || !shownPage_ || !isVisible() || !isActiveWindow()) return;
     openingPageRead_ = true;
+    // A screen reader reads a dialog's texts as it is activated (the Welcome guide, a sheet): said
+    // again, the opening page would be heard twice. A window that is no dialog is read by its
+    // title and focus only.
+    QAccessibleInterface* shell = QAccessible::queryAccessibleInterface(window());
+    if (shell && shell->role() == QAccessible::Dialog) return;
     // On the next turn: the window's activation reports the window and its focused button first,
     // and a screen reader cuts short what it is saying for a focus it is told of.
     QTimer::singleShot(0, this, [this] {
@@ -568,7 +574,9 @@ QWidget* OnboardingView::buildPage(OnboardingPage page) {
         paddedColumn->addWidget(content);
         paddedColumn->addSpacerItem(new QSpacerItem(0, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
     }
-    QScrollArea* area = SheetParts::scrolling(padded);
+    // Named by its title: where the page scrolls and holds no control, the area itself is the
+    // keyboard's stop that scrolls it, and a screen reader says its name as the keys reach it.
+    QScrollArea* area = SheetParts::scrolling(padded, false, fromUtf8(OnboardingRules::title(page)));
     if (scanChoices_) {
         // The footer offers Continue while the choices are not whole in view.
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followChoices(); });

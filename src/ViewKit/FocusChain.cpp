@@ -1,5 +1,7 @@
 #include "ViewKit/FocusChain.h"
 
+#include "ViewKit/FocusRing.h"
+
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,16 +34,17 @@ std::vector<QWidget*> inTreeOrder(const QWidget* root) {
     return widgets;
 }
 
-void keepInView(QScrollArea* area) {
+void keepInView(QScrollArea* area, bool keyboardOnly) {
     constexpr int kRoom = 8;
     QWidget* self = area;
-    QObject::connect(qApp, &QApplication::focusChanged, area, [self](QWidget*, QWidget* now) {
+    QObject::connect(qApp, &QApplication::focusChanged, area, [self, keyboardOnly](QWidget*, QWidget* now) {
         // An area being destroyed is a scroll area no longer (its own part has gone first) while
         // the focus still leaves the widgets inside it.
         auto* area = qobject_cast<QScrollArea*>(self);
         if (!area) return;
         QWidget* content = area->widget();
         if (!now || !content || !content->isAncestorOf(now)) return;
+        if (keyboardOnly && !FocusRing::shows(now)) return;
         const int top = now->mapTo(content, QPoint(0, 0)).y() - kRoom;
         const int bottom = top + now->height() + 2 * kRoom;
         QScrollBar* bar = area->verticalScrollBar();

@@ -21,6 +21,8 @@ std::vector<QWidget*> inTreeOrder(const QWidget* root);
 // Scrolls `area` up or down, whenever a widget inside it takes the focus, until that widget is
 // in view with a little room around it, wherever the focus came from. (Qt's scroll area follows
 // only a focus that moves from one of its own widgets to another, and sideways as well.)
-void keepInView(QScrollArea* area);
+// With `keyboardOnly`, only a focus the keyboard brings is followed (a click's focus lands where the
+// pointer is, seen already, and a part of a tall widget may be what the user is looking at).
+void keepInView(QScrollArea* area, bool keyboardOnly = false);
 
 }  // namespace FocusChain

@@ -934,27 +934,28 @@ void PaintedRowList::focusInEvent(QFocusEvent* event) {
         keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                          reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
     // Entering from the keyboard lands on the control last focused while it is still in view,
-    // else on the first line in view.
+    // else on the first line in view that holds a control the keys can use (a header whose
+    // button is disabled is passed over), else on the first line in view.
     if (reason != Qt::MouseFocusReason) {
         const QRectF shown = focusedControlRect();
         if (!focus_ || shown.isEmpty() || !QRectF(rect()).contains(shown)) {
             const auto [first, last] = slotRange(scroll_.target());
             focus_.reset();
-            for (int index = first; index <= last && index < static_cast<int>(ids_.size()); ++index) {
-                const std::vector<int> lines = linesOf(controlsOf(index));
-                bool placed = false;
-                for (int line : lines) {
+            for (const bool enabledOnly : {true, false}) {
+                for (int index = first; index <= last && index < static_cast<int>(ids_.size()) && !focus_; ++index) {
                     const std::vector<PaintedControl> controls = controlsOf(index);
-                    const auto onLine = std::find_if(controls.begin(), controls.end(), [line](const PaintedControl& c) {
-                        return c.focusable && c.line == line;
-                    });
-                    if (onLine == controls.end()) continue;
-                    const QRectF rect = onLine->rect.translated(rowRect(index).topLeft());
-                    if (rect.top() < 0) continue;
-                    placed = focusLine(index, line, 0);
-                    break;
+                    for (int line : linesOf(controls)) {
+                        const auto onLine = std::find_if(controls.begin(), controls.end(), [&](const PaintedControl& c) {
+                            return c.focusable && c.line == line &&
+                                   !(enabledOnly && (c.item.disabled || !delegate_.isRegionEnabled(index, c.region)));
+                        });
+                        if (onLine == controls.end()) continue;
+                        const QRectF rect = onLine->rect.translated(rowRect(index).topLeft());
+                        if (rect.top() < 0) continue;
+                        if (focusLine(index, line, 0, onLine->region)) break;
+                    }
                 }
-                if (placed) break;
+                if (focus_) break;
             }
             if (!focus_) focusEnd(false);
         }

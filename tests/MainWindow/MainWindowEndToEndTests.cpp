@@ -2595,6 +2595,19 @@ TEST(MainWindowEndToEnd, DISABLED_TheFirstViewShowsTheMapOnTheseScreens) {
                 if (mode == 1) wheelToTop();  // the user scrolls up again
             }
         }
+
+        // Tab from the top bar, with the column scrolled down to the map, reaches a metric card
+        // and shows it: the column scrolls up to it.
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        QAbstractButton* scan = view->topBar()->scanButton();
+        scan->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(scan, Qt::Key_Tab);
+        QWidget* reached = QApplication::focusWidget();
+        ASSERT_NE(reached, nullptr);
+        EXPECT_TRUE(column->widget()->isAncestorOf(reached)) << reached->metaObject()->className();
+        EXPECT_TRUE(inView(reached, reached->rect())) << QAccessible::queryAccessibleInterface(reached)
+                                                               ->text(QAccessible::Name).toStdString()
+                                                        << " is out of view";
     }
 }
 

@@ -155,6 +155,30 @@ TEST(OnboardingView, EachPageIsAnnouncedWithItsTitleAndTextFromTheFirst) {
     EXPECT_FALSE(announced->text(QAccessible::Name).contains(QStringLiteral("..")));
 }
 
+// The Welcome guide comes up as a sheet, a dialog: a screen reader reads a dialog's texts as it is
+// activated, the opening page among them, which is therefore not said again; a later page is.
+TEST(OnboardingView, TheGuideInADialogLeavesItsOpeningPageToTheDialogsReading) {
+    GuideFixture guide(Presentation::welcomeGuide);
+    QDialog sheet;
+    auto* column = new QVBoxLayout(&sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(guide.view.get());
+    sheet.resize(1100, 720);
+    const auto leave = qScopeGuard([&] { guide.view->setParent(nullptr); });
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(&sheet)->role(), QAccessible::Dialog);
+    for (int turn = 0; turn < 3; ++turn) guide.settle();
+    EXPECT_EQ(ScreenReader::lastSaid(&sheet), nullptr) << "the opening page is read twice";
+    guide.view->footer()->forwardButton()->click();
+    guide.settle();
+    QAccessibleInterface* announced = ScreenReader::lastSaid(&sheet);
+    ASSERT_NE(announced, nullptr) << "a later page is not said";
+    EXPECT_TRUE(announced->text(QAccessible::Name).startsWith(
+        QString::fromStdString(OnboardingRules::title(guide.model().flow().page))));
+}
+
 // The forward button that holds the keyboard across a page change and takes another name says
 // it after the page; a button that keeps its name, or one renamed away from the keyboard, does not.
 TEST(OnboardingView, TheFocusedButtonRenamedByAPageChangeSaysItsNewName) {
@@ -1131,7 +1155,8 @@ TEST(OnboardingView, AClickedStepShowsNoKeyboardRing) {
 
 // What a screen reader gets of each page of the guide, the access page with each answer of the
 // probe and the welcome guide reopened from the menu: every object passes the audit
-// (AccessibilityAudit).
+// (AccessibilityAudit), at the window's full size and as short as a small screen leaves it, where
+// a page without controls of its own scrolls and is a stop of the keyboard itself.
 TEST(OnboardingView, EveryPagePassesTheAccessibilityAudit) {
     struct Row {
         const char* name;
@@ -1148,12 +1173,14 @@ TEST(OnboardingView, EveryPagePassesTheAccessibilityAudit) {
         {"review", 3},
         {"welcome again", 0, FullDiskAccessState::unavailable, Presentation::welcomeGuide},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const Row& row : rows)
+    for (const QSize size : {QSize(1100, 720), QSize(900, 430)}) {
+        SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(size.width()) + " by " + std::to_string(size.height()));
         GuideFixture guide(row.presentation, row.step, false, [&](OnboardingHarness& harness) {
             harness.probeAnswer = row.probe;
             harness.privacySettingsAvailable = true;
         });
+        guide.view->resize(size);
         guide.show();
         ASSERT_EQ(guide.model().flow().page, static_cast<OnboardingPage>(row.step));
         const auto nodes = AccessibleTree::walk(guide.view.get());

@@ -1,6 +1,7 @@
 #pragma once
 // What a screen reader gets of a window, checked object by object over its accessibility tree
-// (AccessibleTree::walk): every object on screen has a role; every control has a name, and a
+// (AccessibleTree::walk): every object on screen has a role; every control and every stop of the
+// keyboard has a name; every control has a
 // state and an action that fit its role (a widget button's press reaching someone); names and
 // descriptions are spoken text (no markup, no direction isolates, no "·" read as "middle dot",
 // sentences joined once, no word cut short); every list's entries tell their place in it; and a
@@ -90,6 +91,10 @@ inline std::vector<std::string> accessibilityProblems(const std::vector<Accessib
             if (node.name.trimmed().isEmpty() && node.role != QAccessible::Client &&
                 node.role != QAccessible::Pane && node.role != QAccessible::ScrollBar && node.role != QAccessible::List)
                 fault(node, QStringLiteral("a control without a name"));
+            // A stop of the keyboard's (a scroll area the arrows scroll) that is a filler: a screen
+            // reader reads its name as the keys reach it, and says nothing for a nameless one.
+            if (node.state.focusable && node.role == QAccessible::Client && node.name.trimmed().isEmpty())
+                fault(node, QStringLiteral("a nameless stop of the keyboard"));
         }
         const bool pressable = node.role == QAccessible::Button || node.role == QAccessible::ButtonMenu ||
                                node.role == QAccessible::CheckBox || node.role == QAccessible::RadioButton ||

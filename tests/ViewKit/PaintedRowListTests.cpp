@@ -337,7 +337,8 @@ public:
         return point.x() < 100 ? kToggle : kReveal;
     }
     bool isRegionEnabled(int index, int region) const override {
-        return !(region == kMore && disabledMore.count(index));
+        if (region != kMore) return !disabledFirstLine.count(index);
+        return !disabledMore.count(index);
     }
     std::vector<PaintedControl> controls(int index, const QSizeF&) const override {
         if (gaps.count(index)) return {};
@@ -352,12 +353,15 @@ public:
         PaintedControl more = control(kMore, 1, QRectF(0, 40, 100, 30), QAccessible::Button, "More");
         more.item.disabled = disabledMore.count(index) != 0;
         if (more.item.disabled) more.item.disabledReason = "Busy";
-        return {title, toggle, control(kReveal, 0, QRectF(100, 0, 100, 40), QAccessible::Button, "Reveal"), more};
+        PaintedControl reveal = control(kReveal, 0, QRectF(100, 0, 100, 40), QAccessible::Button, "Reveal");
+        toggle.item.disabled = reveal.item.disabled = disabledFirstLine.count(index) != 0;
+        return {title, toggle, reveal, more};
     }
 
     std::set<int> gaps;
     std::set<int> checked;
     std::set<int> disabledMore;
+    std::set<int> disabledFirstLine;
 };
 
 struct KeyboardHarness {
@@ -449,6 +453,36 @@ TEST(PaintedRowListKeys, TabEntersAndLeavesAsOneStopAndArrowsWalkLinesAndControl
     h.key(Qt::Key_Backtab);
     ASSERT_TRUE(h.list.hasFocus());
     EXPECT_EQ(h.focused(), (Focus{"row0", ControlsDelegate::kReveal}));
+}
+
+// The keys entering the list (Tab, or given back by the window as a sheet goes) land on the
+// first control in view they can use: a line whose controls are all disabled (a group's header
+// whose button is locked) is passed over, unless nothing in view can be used.
+TEST(PaintedRowListKeys, EnteringLandsOnTheFirstControlInViewTheKeysCanUse) {
+    using Focus = std::pair<std::string, int>;
+    const struct Case {
+        const char* name;
+        std::set<int> disabledFirstLine;
+        std::set<int> disabledMore;
+        Focus lands;
+    } cases[] = {
+        {"a first line disabled", {0}, {}, {"row0", ControlsDelegate::kMore}},
+        {"a whole row disabled", {0}, {0}, {"row1", ControlsDelegate::kToggle}},
+        {"nothing in view usable", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, {"row0", ControlsDelegate::kToggle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyboardHarness h(numbered(6));
+        ASSERT_TRUE(h.active);
+        h.delegate.disabledFirstLine = c.disabledFirstLine;
+        h.delegate.disabledMore = c.disabledMore;
+        for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+            h.before->setFocus(Qt::TabFocusReason);
+            h.list.setRows(numbered(6));  // the focus it had is forgotten with rows made anew
+            h.list.setFocus(reason);
+            EXPECT_EQ(h.focused(), c.lands);
+        }
+    }
 }
 
 TEST(PaintedRowListKeys, SpaceAndReturnPressTheFocusedControlAndTheMenuKeyAsksForItsMenu) {
