@@ -229,7 +229,14 @@ struct Session {
     }
 
     // A point of `window`'s content beside the sheets in front of it, off its menu bar.
+    // (The window manager may still be moving a sheet it has just shown, as into the screen's free
+    // area, so this waits for such a spot before it says there is none.)
     std::optional<QPoint> beside(QWidget* window) {
+        std::optional<QPoint> spot;
+        waitFor([&] { return (spot = spotBeside(window)).has_value(); });
+        return spot;
+    }
+    std::optional<QPoint> spotBeside(QWidget* window) {
         const QRect area = window->geometry();
         for (const double y : {0.5, 0.9, 0.2})
             for (const double x : {0.04, 0.96, 0.5}) {
