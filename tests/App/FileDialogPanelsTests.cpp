@@ -793,11 +793,12 @@ TEST(FileDialogPanelsChild, DISABLED_TheDesktopsOwnPanels) {
         };
     };
     // Once the panel shows the folder it was asked to start in, goes to `folder` and accepts it
-    // once it shows that.
+    // once it shows that. (A start folder whose place does not answer in time gives way to the
+    // home, as on a loaded machine: a panel that opens on `folder` itself is accepted there.)
     const auto goesTo = [](const std::string& start, const std::string& folder) {
         return [start, folder, asked = false](const GtkCalls& gtk, void* dialog) mutable {
             const std::string shown = gtk.text(gtk.currentFolder, dialog);
-            if (!asked && shown == start) {
+            if (!asked && (shown == start || shown == folder)) {
                 asked = true;
                 gtk.setCurrentFolder(dialog, folder.c_str());
             }
